@@ -71,6 +71,26 @@ const worker_ready = (older = null) => navigator.serviceWorker.getRegistration()
     return names.length === 1 && names[0] !== older ? names[0] : null;
 });
 
+// Asks the browser to look for a new worker, lets the one it installs settle, then
+// gives what worker_ready(older) gives. The browser's own look after a visit, which
+// it may put off a while, can still bring the worker before the newest: polled, this
+// asks again until the newest is active.
+const new_build_ready = async (older) => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    const worker = registration.installing;
+    if (worker) {
+        await new Promise((resolve) => {
+            const settled = () => { if (worker.state === 'activated' || worker.state === 'redundant') resolve(); };
+            worker.addEventListener('statechange', settled);
+            settled();
+        });
+    }
+    if (!registration.active || registration.installing || registration.waiting) return null;
+    const names = await caches.keys();
+    return names.length === 1 && names[0] !== older ? names[0] : null;
+};
+
 // Asks the browser to look for a new worker now; resolves to what became of the one
 // it then installs: 'activated', or 'redundant' if its install failed.
 const install_outcome = async () => {
@@ -250,8 +270,7 @@ for (const name of chosen) {
 
                     // Its worker written for it, the second build is kept, whole.
                     make_service_worker(own.folder);
-                    assert.equal(await tab.eval(install_outcome), 'activated');
-                    const second = await tab.wait_for(worker_ready, first);
+                    const second = await tab.wait_for(new_build_ready, first);
 
                     // The server goes, and something on its port takes each connection and
                     // never answers: the page comes from the kept copy, and plays.
