@@ -21,6 +21,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { serve, open_browser } = require('../tests/web/browser');
 
 const site = path.resolve(process.argv[2]);
@@ -151,7 +152,7 @@ ${stylesheet_inside === undefined ? '<link rel="stylesheet" href="static.css">' 
 const page_files = ['index.html'];
 
 // What lies inside the page's <style> and <script> elements: the stylesheet, the
-// program (in hex) and the script.
+// program (packed with gzip, in base64) and the script.
 function page_parts(bytes) {
     const text = bytes.toString('utf8');
     const inside = (start) => {
@@ -180,9 +181,9 @@ function print_sizes(folder, requests) {
         row(file, bytes.length, packed);
         const { stylesheet, program, script } = page_parts(bytes);
         row('  its stylesheet', stylesheet.length, gzip_size(stylesheet));
-        row('  its program, in hex', program.length, gzip_size(program));
+        row('  its program, gzip in base64', program.length, gzip_size(program));
         // The program as bytes (the .wasm), and how they split into code and data.
-        const wasm = Buffer.from(program.toString(), 'hex');
+        const wasm = zlib.gunzipSync(Buffer.from(program.toString(), 'base64'));
         row('    as bytes', wasm.length, gzip_size(wasm));
         for (const [section, piece] of Object.entries(wasm_sections(wasm))) row(`    its ${section} sections`, piece.length, gzip_size(piece));
         row('  its script', script.length, gzip_size(script));

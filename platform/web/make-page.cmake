@@ -4,10 +4,12 @@
 # stylesheet and the script by their SHA-256.
 #
 #   cmake -DTEMPLATE=index.html -DSTYLE=style.css -DSCRIPT=onigawara.js -DPROGRAM=onigawara.wasm
-#         -DCODE_PAGE=console/cp932.h -DPAGE=site/index.html -P make-page.cmake
+#         -DGZIP=gzip -DBASE64=base64 -DCODE_PAGE=console/cp932.h -DPAGE=site/index.html
+#         -P make-page.cmake
 #
-# The template holds @STYLE@, @PROGRAM@ (the program's bytes in hex) and @SCRIPT@
-# where they go, and @STYLE_HASH@ and @SCRIPT_HASH@ where the policy names them. The
+# The template holds @BYTE_ORDER_MARK@ where the page begins, @STYLE@, @PROGRAM@ (the
+# program's bytes, packed with gzip, in base64) and @SCRIPT@ where they go, and
+# @STYLE_HASH@ and @SCRIPT_HASH@ where the policy names them. The
 # script holds [/* cp932_input_extras */] where the program's table of characters
 # typed under their JIS forms goes, from CODE_PAGE: the page reads them as the
 # program does, from the one table.
@@ -85,7 +87,17 @@ if(at EQUAL -1)
 endif()
 input_extras_of(${CODE_PAGE} input_extras)
 string(REPLACE "[/* cp932_input_extras */]" "${input_extras}" SCRIPT "${SCRIPT}")
-file(READ ${PROGRAM} PROGRAM HEX)
+# Until its script begins, the browser reads the page's text: each 100 KB of it put
+# off the first prompt by some 17 ms here. Packed with gzip and in base64, the
+# program is 39 KB of text instead of 140 KB in hex, and a host that compresses the
+# page sends less of it. gzip -n leaves out a name and a time: the same program
+# makes the same page.
+execute_process(COMMAND ${GZIP} -9 -n -c ${PROGRAM} COMMAND ${BASE64} -w 0
+                OUTPUT_VARIABLE PROGRAM COMMAND_ERROR_IS_FATAL ANY)
+# The byte order mark says at once that the page is UTF-8: without it, and without
+# a charset from the server (which a static host may not send), Chromium took some
+# 7 ms longer to read the page.
+string(ASCII 239 187 191 BYTE_ORDER_MARK)
 # The comments are for the reader of the source, not for the player's browser: the
 # page goes without the script's comment lines (those that hold nothing else) and
 # the stylesheet's comments.

@@ -163,19 +163,168 @@ const asyncify_unwinding = 1;
 const wasi_errno_badf = 8;
 const wasi_filetype_character_device = 2;
 
-// The program's bytes, which the build writes into the page in hex. The text is
-// dropped once read: the page has no further use for it. Browsers since 2025 read
-// hex themselves, some twenty times faster than the loop below.
-function program_bytes() {
+// The program's bytes, which the build writes into the page packed with gzip, in
+// base64. The text is dropped once read: the page has no further use for it. The
+// browser unpacks them itself where it can (it does not go back to the event loop
+// for it, so the program still runs to its first wait before the first frame).
+async function program_bytes() {
     const holder = document.getElementById('program');
-    const hex = holder.textContent;
+    const text = holder.textContent;
     holder.remove();
-    if (Uint8Array.fromHex) return Uint8Array.fromHex(hex);
-    const nibble = (c) => (c <= 0x39 ? c - 0x30 : c - 0x57);  // 0-9, a-f
-    const bytes = new Uint8Array(hex.length >> 1);
-    for (let i = 0; i < bytes.length; ++i) bytes[i] = (nibble(hex.charCodeAt(2 * i)) << 4) | nibble(hex.charCodeAt(2 * i + 1));
+    const packed = Uint8Array.fromBase64 ? Uint8Array.fromBase64(text) : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    if (!window.DecompressionStream) return gunzip(packed);
+    const unpacking = new DecompressionStream('gzip');
+    const writer = unpacking.writable.getWriter();
+    writer.write(packed).catch(() => {});  // a failure reaches the reader too
+    writer.close().catch(() => {});
+    const reader = unpacking.readable.getReader();
+    const pieces = [];
+    let size = 0;
+    for (let piece; !(piece = await reader.read()).done; size += piece.value.length) pieces.push(piece.value);
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const piece of pieces) {
+        bytes.set(piece, at);
+        at += piece.length;
+    }
     return bytes;
 }
+
+// The bytes that one gzip member holds (RFC 1952 around RFC 1951's deflate), for a
+// browser without DecompressionStream (before Chrome 80, Firefox 113, Safari 16.4).
+// Throws on a stream that is cut short or malformed; the CRC is not checked.
+function gunzip(packed) {
+    const flags = packed[3];
+    if (packed[0] !== 0x1f || packed[1] !== 0x8b || packed[2] !== 8 || flags & 0xe0) throw new Error('not gzip');
+    let at = 10;
+    if (flags & 4) at += 2 + (packed[at] | (packed[at + 1] << 8));  // extra field
+    if (flags & 8) while (packed[at++]) ;                          // name
+    if (flags & 16) while (packed[at++]) ;                         // comment
+    if (flags & 2) at += 2;                                         // header CRC
+    const size = new DataView(packed.buffer, packed.byteOffset).getUint32(packed.length - 4, true);
+    const out = new Uint8Array(size);
+    let written = 0;
+    const fail = () => { throw new Error('malformed deflate stream'); };
+
+    let bit_buffer = 0;
+    let bit_count = 0;
+    const bits = (count) => {
+        while (bit_count < count) {
+            if (at >= packed.length) fail();
+            bit_buffer |= packed[at++] << bit_count;
+            bit_count += 8;
+        }
+        const value = bit_buffer & ((1 << count) - 1);
+        bit_buffer >>>= count;
+        bit_count -= count;
+        return value;
+    };
+    // A canonical Huffman code from its lengths: how many codes of each length, and
+    // the symbols in code order; decoded a bit at a time.
+    const code = (lengths) => {
+        const counts = new Uint16Array(16);
+        for (const length of lengths) counts[length] += 1;
+        const offsets = new Uint16Array(16);
+        for (let length = 1; length < 15; ++length) offsets[length + 1] = offsets[length] + counts[length];
+        const symbols = new Uint16Array(lengths.length);
+        lengths.forEach((length, symbol) => { if (length) symbols[offsets[length]++] = symbol; });
+        counts[0] = 0;
+        return { counts, symbols };
+    };
+    const decode = ({ counts, symbols }) => {
+        for (let length = 1, value = 0, first = 0, index = 0; length < 16; ++length) {
+            value |= bits(1);
+            if (value - first < counts[length]) return symbols[index + value - first];
+            index += counts[length];
+            first = (first + counts[length]) << 1;
+            value <<= 1;
+        }
+        return fail();
+    };
+    // Lengths 3-258 and distances 1-32768: a base and a number of extra bits.
+    const length_extra = [];
+    const length_base = [];
+    for (let i = 0, base = 3; i < 28; ++i, base += 1 << length_extra[i - 1]) {
+        length_extra.push(i < 8 ? 0 : (i - 4) >> 2);
+        length_base.push(base);
+    }
+    length_extra.push(0);
+    length_base.push(258);
+    const distance_extra = [];
+    const distance_base = [];
+    for (let i = 0, base = 1; i < 30; ++i, base += 1 << distance_extra[i - 1]) {
+        distance_extra.push(i < 4 ? 0 : (i - 2) >> 1);
+        distance_base.push(base);
+    }
+    const order = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
+
+    for (let last = 0; !last;) {
+        last = bits(1);
+        const type = bits(2);
+        if (type === 0) {  // stored: from the next byte, a length, its complement, the bytes
+            bit_buffer = 0;
+            bit_count = 0;
+            const length = packed[at] | (packed[at + 1] << 8);
+            if (at + 4 + length > packed.length || (length ^ (packed[at + 2] | (packed[at + 3] << 8))) !== 0xffff
+                || written + length > size) fail();
+            out.set(packed.subarray(at + 4, at + 4 + length), written);
+            written += length;
+            at += 4 + length;
+            continue;
+        }
+        let literals;
+        let distances;
+        if (type === 1) {
+            const lengths = new Uint8Array(288);
+            lengths.fill(8, 0, 144).fill(9, 144, 256).fill(7, 256, 280).fill(8, 280);
+            literals = code(lengths);
+            distances = code(new Uint8Array(30).fill(5));
+        } else if (type === 2) {
+            const literal_count = bits(5) + 257;
+            const distance_count = bits(5) + 1;
+            const length_count = bits(4) + 4;
+            const length_lengths = new Uint8Array(19);
+            for (let i = 0; i < length_count; ++i) length_lengths[order[i]] = bits(3);
+            const lengths_code = code(length_lengths);
+            const lengths = new Uint8Array(literal_count + distance_count);
+            for (let i = 0; i < lengths.length;) {
+                const symbol = decode(lengths_code);
+                if (symbol < 16) { lengths[i++] = symbol; continue; }
+                if (symbol === 16 && i === 0) fail();
+                const repeated = symbol === 16 ? lengths[i - 1] : 0;
+                const times = symbol === 16 ? 3 + bits(2) : symbol === 17 ? 3 + bits(3) : 11 + bits(7);
+                if (i + times > lengths.length) fail();
+                lengths.fill(repeated, i, i + times);
+                i += times;
+            }
+            literals = code(lengths.subarray(0, literal_count));
+            distances = code(lengths.subarray(literal_count));
+        } else {
+            fail();
+        }
+        for (;;) {
+            const symbol = decode(literals);
+            if (symbol < 256) {
+                if (written === size) fail();
+                out[written++] = symbol;
+            } else if (symbol === 256) {
+                break;
+            } else {
+                if (symbol > 285) fail();
+                const length = length_base[symbol - 257] + bits(length_extra[symbol - 257]);
+                const distance_symbol = decode(distances);
+                if (distance_symbol > 29) fail();
+                const distance = distance_base[distance_symbol] + bits(distance_extra[distance_symbol]);
+                if (distance > written || written + length > size) fail();
+                for (let i = 0; i < length; ++i, ++written) out[written] = out[written - distance];
+            }
+        }
+    }
+    if (written !== size) fail();
+    return out;
+}
+// For the tests, which hold it to what gzip packs.
+window.onigawara_gunzip = gunzip;
 
 // Compiles and starts the program at once, where the browser allows it. A browser
 // may refuse to compile a program of this size on the page's own thread (it throws
@@ -781,7 +930,7 @@ async function play() {
         cannot_play('この遊びには WebAssembly が要ります。');
         return;
     }
-    const status = await run_program(program_bytes(), program_args(), show_program_output,
+    const status = await run_program(await program_bytes(), program_args(), show_program_output,
         program_waits_for_player);
     if (status === 2) {
         seed_refused();

@@ -14,6 +14,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const {
     engines, abilities, serve, open_engine, free_port, pause, poll, ready, text_takers, keys_handled, paste,
     clipboard_text, select_lords_words, printed_at_terminal: printed_by,
@@ -381,12 +382,13 @@ for (const name of chosen) {
                 await tab.close();
             });
 
-        test('an older browser, one that reads no hex and will not compile the program on the page\'s own thread, plays it all the same',
+        test('an older browser, one that reads no base64, unpacks no gzip and will not compile the program on the page\'s own thread, plays it all the same',
             { ...time_limit, skip: !abilities[name].script_before_page && 'no script of the test\'s own before the page\'s here' },
             async () => {
                 const tab = await engine.open('about:blank', desktop);
                 await tab.page.evaluateOnNewDocument(() => {
-                    delete Uint8Array.fromHex;
+                    delete Uint8Array.fromBase64;
+                    delete window.DecompressionStream;
                     WebAssembly.Module = function refused() { throw new RangeError('too large to compile on this thread'); };
                 });
                 await tab.goto(`${server.url}?seed=4`);
@@ -395,6 +397,52 @@ for (const name of chosen) {
                 assert.equal(await tab.eval(printed), printed_at_terminal(4, ['太郎', 'こんにちは']));
                 await tab.close();
             });
+
+        // The page's own gunzip, for a browser that has none, against what gzip packs:
+        // each kind of deflate block, the longest lengths and distances, the optional
+        // header fields; and a stream cut short or malformed is refused, not read on.
+        test('the page\'s own gunzip gives back what gzip packed, and refuses what is broken', time_limit, async () => {
+            const random = (size) => Buffer.from(Array.from({ length: size }, (_, i) => (i * 2654435761 >>> 13) & 0xff));
+            const text = Buffer.from('殿、お呼びでございますか。'.repeat(400) + 'abc'.repeat(3000));
+            const named = (packed) => Buffer.concat([Buffer.from([0x1f, 0x8b, 8, 4 | 8 | 16 | 2]), packed.subarray(4, 10),
+                Buffer.from([3, 0, 1, 2, 3]), Buffer.from('name\0comment\0'), Buffer.from([0xaa, 0xbb]), packed.subarray(10)]);
+            const whole = [
+                ['nothing', Buffer.alloc(0), {}],
+                ['stored blocks', random(140000), { level: 0 }],
+                ['fixed blocks', text, { strategy: zlib.constants.Z_FIXED }],
+                ['dynamic blocks', text, { level: 9 }],
+                ['a distance of 30,000 and runs of 258', Buffer.concat([random(30000), random(30000), Buffer.alloc(5000, 7)]), { level: 9 }],
+            ].map(([what, bytes, options]) => ({ what, packed: zlib.gzipSync(bytes, options), bytes }));
+            whole.push({ what: 'a name, a comment, an extra field and a header CRC', packed: named(whole[3].packed), bytes: text });
+            const dynamic = whole[3].packed;
+            const broken = [
+                ['cut short', dynamic.subarray(0, dynamic.length >> 1)],
+                ['a block of type 3', Buffer.concat([dynamic.subarray(0, 10), Buffer.from([0x07, 0, 0, 0, 0, 0, 0, 0, 0])])],
+                ['a stored length without its complement', Buffer.concat([dynamic.subarray(0, 10), Buffer.from([1, 5, 0, 5, 0, 1, 2, 3, 4, 5, 0, 0, 0, 0, 5, 0, 0, 0])])],
+                ['more than its trailer says', Buffer.concat([dynamic.subarray(0, -4), Buffer.from([1, 0, 0, 0])])],
+                ['not gzip', Buffer.from('<html></html>')],
+            ].map(([what, packed]) => ({ what, packed }));
+            const tab = await open_game(engine, '?seed=1');
+            const results = await tab.eval((cases) => cases.map(({ what, packed }) => {
+                try {
+                    const out = window.onigawara_gunzip(Uint8Array.from(atob(packed), (c) => c.charCodeAt(0)));
+                    let binary = '';
+                    for (let i = 0; i < out.length; i += 4096) binary += String.fromCharCode(...out.subarray(i, i + 4096));
+                    return { what, out: btoa(binary) };
+                } catch (error) {
+                    return { what, refused: String(error) };
+                }
+            }), [...whole, ...broken].map(({ what, packed }) => ({ what, packed: packed.toString('base64') })));
+            for (const [i, result] of results.entries()) {
+                if (i < whole.length) {
+                    assert.ok(!result.refused, `${result.what}: ${result.refused}`);
+                    assert.ok(Buffer.from(result.out, 'base64').equals(whole[i].bytes), `${result.what}: not the bytes packed`);
+                } else {
+                    assert.ok(result.refused, `${result.what}: read as ${result.out?.length} characters of base64`);
+                }
+            }
+            await tab.close();
+        });
 
         test('without JavaScript: the notice at the top, no field, and Enter goes nowhere', time_limit, async () => {
             const tab = await engine.open_without_scripts(`${server.url}?seed=13`, desktop);
