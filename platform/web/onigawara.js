@@ -165,8 +165,9 @@ const wasi_filetype_character_device = 2;
 
 // The program's bytes, which the build writes into the page packed with gzip, in
 // base64. The text is dropped once read: the page has no further use for it. The
-// browser unpacks them itself where it can (it does not go back to the event loop
-// for it, so the program still runs to its first wait before the first frame).
+// browser unpacks them itself where it can; in Chromium's traces that is done
+// within the script's own microtasks, so the program still runs to its first wait
+// before the first frame.
 async function program_bytes() {
     const holder = document.getElementById('program');
     const text = holder.textContent;
