@@ -17,7 +17,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const {
-    engines, serve, open_engine, pause, ready, text_takers, clipboard_text, select_lords_words,
+    engines, serve, open_engine, pause, poll, ready, text_takers, clipboard_text, select_lords_words,
     printed_at_terminal: printed_by,
 } = require('./browser');
 
@@ -70,26 +70,6 @@ const worker_ready = (older = null) => navigator.serviceWorker.getRegistration()
     const names = await caches.keys();
     return names.length === 1 && names[0] !== older ? names[0] : null;
 });
-
-// Asks the browser to look for a new worker, lets the one it installs settle, then
-// gives what worker_ready(older) gives. The browser's own look after a visit, which
-// it may put off a while, can still bring the worker before the newest: polled, this
-// asks again until the newest is active.
-const new_build_ready = async (older) => {
-    const registration = await navigator.serviceWorker.getRegistration();
-    await registration.update().catch(() => {});
-    const worker = registration.installing;
-    if (worker) {
-        await new Promise((resolve) => {
-            const settled = () => { if (worker.state === 'activated' || worker.state === 'redundant') resolve(); };
-            worker.addEventListener('statechange', settled);
-            settled();
-        });
-    }
-    if (!registration.active || registration.installing || registration.waiting) return null;
-    const names = await caches.keys();
-    return names.length === 1 && names[0] !== older ? names[0] : null;
-};
 
 // Asks the browser to look for a new worker now; resolves to what became of the one
 // it then installs: 'activated', or 'redundant' if its install failed.
@@ -268,9 +248,15 @@ for (const name of chosen) {
                     assert.equal(await tab.eval(install_outcome), 'redundant', 'a worker for files of another build');
                     assert.deepEqual(await tab.eval(() => caches.keys()), [first]);
 
-                    // Its worker written for it, the second build is kept, whole.
+                    // Its worker written for it, the second build is kept, whole. The
+                    // browser's own look for a new worker after the visit, which it may put
+                    // off a while, can still bring the worker before: asked again until the
+                    // newest is active.
                     make_service_worker(own.folder);
-                    const second = await tab.wait_for(new_build_ready, first);
+                    const second = await poll(async () => {
+                        await tab.eval(install_outcome);
+                        return tab.eval(worker_ready, first);
+                    }, 'the second build\'s worker, active');
 
                     // The server goes, and something on its port takes each connection and
                     // never answers: the page comes from the kept copy, and plays.
