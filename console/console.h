@@ -25,7 +25,6 @@ public:
     using char_encoder = std::size_t (*)(const unsigned char* bytes, std::size_t size, char out[4],
                                          std::size_t& out_size);
 
-    virtual ~console_port() = default;
     // Up to `size` bytes of code page 932 input, blocking until at least one is
     // there; 0 at end of input or on a read error.
     virtual std::size_t read_some(char* into, std::size_t size) = 0;
@@ -52,6 +51,12 @@ public:
     // own, character by character, so that a stray lead byte at the end of a name
     // cannot swallow the first byte of what follows it.
     virtual char_encoder output_encoder() const { return nullptr; }
+
+protected:
+    // A port is never deleted through this interface (each is a static or a local
+    // object), so the destructor is not virtual: no deleting destructor, and
+    // nothing of the C++ library's operator delete in the program.
+    ~console_port() = default;
 };
 
 // The byte that ends the data of the read it arrives in (Ctrl-Z, as text mode reads
@@ -112,6 +117,19 @@ struct print_value {
     int number;
 };
 
+// How a consteval check stops the build: it calls one of these, which are declared
+// and never defined. A call to a function that is not constexpr cannot be part of
+// a constant, so the compilers reject the code and name the function, whose name
+// is the fault. (A throw would do the same, but the program is built without
+// exceptions.)
+namespace compile_time_fault {
+void console_print_knows_only_percent_s_and_percent_d();
+void fewer_arguments_than_conversions();
+void more_arguments_than_conversions();
+void a_percent_d_conversion_is_given_a_text();
+void a_percent_s_conversion_is_given_a_number();
+} // namespace compile_time_fault
+
 namespace console_detail {
 
 template <class T>
@@ -122,22 +140,23 @@ consteval char conversion_for()
     else return '?';
 }
 
-// Throws (and so fails to compile) unless `format` holds exactly the conversions
-// `wanted`, in order, and no other use of '%'.
+// Fails to compile unless `format` holds exactly the conversions `wanted`, in
+// order, and no other use of '%'.
 consteval void check_conversions(const char* format, const char* wanted)
 {
+    using namespace compile_time_fault;
     for (const char* p = format; *p != '\0'; ++p) {
         if (*p != '%') continue;
         ++p;
-        if (*p != 's' && *p != 'd') throw "console_print knows only %s and %d";
-        if (*wanted == '\0') throw "fewer arguments than conversions";
+        if (*p != 's' && *p != 'd') console_print_knows_only_percent_s_and_percent_d();
+        if (*wanted == '\0') fewer_arguments_than_conversions();
         if (*wanted != *p) {
-            if (*p == 'd') throw "a %d conversion is given a text";
-            throw "a %s conversion is given a number";
+            if (*p == 'd') a_percent_d_conversion_is_given_a_text();
+            a_percent_s_conversion_is_given_a_number();
         }
         ++wanted;
     }
-    if (*wanted != '\0') throw "more arguments than conversions";
+    if (*wanted != '\0') more_arguments_than_conversions();
 }
 
 inline print_value to_print_value(const char* text) { return {text, 0}; }

@@ -120,6 +120,13 @@ constexpr unsigned cp932_code_for(char32_t code_point)
 
 // ---- Compile-time encoder ----------------------------------------------------
 
+// Called, and so failing the build, by a source text that cannot be encoded (see
+// compile_time_fault in console/console.h).
+namespace compile_time_fault {
+void a_source_text_is_not_valid_utf8();
+void a_source_text_holds_a_character_that_code_page_932_cannot_hold();
+} // namespace compile_time_fault
+
 namespace cp932_detail {
 
 // A string literal as a template argument.
@@ -141,9 +148,10 @@ struct source_char {
 constexpr source_char next_source_char(const char* text, std::size_t size)
 {
     utf8_char c = utf8_decode(text, size);
-    if (c.status != utf8_char::kind::whole) throw "a source text is not valid UTF-8";
+    if (c.status != utf8_char::kind::whole) compile_time_fault::a_source_text_is_not_valid_utf8();
     unsigned code = cp932_code_for(c.code_point);
-    if (code == 0 && c.code_point != 0) throw "a source text holds a character that code page 932 cannot hold";
+    if (code == 0 && c.code_point != 0)
+        compile_time_fault::a_source_text_holds_a_character_that_code_page_932_cannot_hold();
     return {code, c.size};
 }
 

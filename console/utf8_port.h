@@ -37,8 +37,9 @@ std::size_t utf8_to_cp932_in_place(char* bytes, std::size_t size, bool input_ove
 // A character split between two reads is carried over to the next. A byte order
 // mark at the very start of the input (Notepad begins UTF-8 files with one) is
 // skipped; anywhere else it is a character like any other that code page 932 cannot
-// hold.
-class utf8_port : public console_port {
+// hold. Final: the tests own one through a std::unique_ptr, which deletes it as
+// what it is.
+class utf8_port final : public console_port {
 public:
     explicit constexpr utf8_port(console_port& inner) : inner_(&inner) {}
 

@@ -22,11 +22,15 @@ inline constexpr line_arg I = line_arg::input;   // the input line as typed
 inline constexpr line_arg N = line_arg::number;  // a number, printed by %d
 } // namespace line_args
 
+namespace compile_time_fault {
+void a_line_takes_at_most_three_arguments();  // see console/console.h
+} // namespace compile_time_fault
+
 struct spoken_line {
     consteval spoken_line(const char* format_text, std::initializer_list<line_arg> arg_list = {})
         : format(format_text), arg_count(static_cast<std::uint8_t>(arg_list.size()))
     {
-        if (arg_list.size() > args.size()) throw "a line takes at most three arguments";
+        if (arg_list.size() > args.size()) compile_time_fault::a_line_takes_at_most_three_arguments();
         char wanted[4] = {};
         std::size_t i = 0;
         for (line_arg arg : arg_list) {

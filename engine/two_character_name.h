@@ -10,13 +10,17 @@
 #include "console/cp932.h"
 #include "engine/conversation.h"
 
+namespace compile_time_fault {
+void a_name_here_is_exactly_two_double_byte_characters();  // see console/console.h
+} // namespace compile_time_fault
+
 struct two_character_name {
     consteval two_character_name(const char* name) : text(name)
     {
         if (std::char_traits<char>::length(name) != lord_name_capacity - 1 ||
             !cp932_is_lead_byte(static_cast<unsigned char>(name[0])) ||
             !cp932_is_lead_byte(static_cast<unsigned char>(name[2])))
-            throw "a name here is exactly two double-byte characters";
+            compile_time_fault::a_name_here_is_exactly_two_double_byte_characters();
     }
 
     const char* text;
