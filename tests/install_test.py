@@ -15,6 +15,7 @@ import sys
 import tempfile
 import unittest
 
+import needed_libraries
 from sessions import BANNER, OPENING, VERSION, prompt, run as run_program, seeded, sj
 
 CMAKE = BUILD = None
@@ -46,6 +47,9 @@ class InstalledChecks(unittest.TestCase):
         self.assertEqual(expected.decode("cp932", "backslashreplace"), result.stdout.decode("cp932", "backslashreplace"))
         self.assertEqual(expected, result.stdout)
         self.assertEqual((0, b""), (result.returncode, result.stderr))
+
+    def needs_only_the_c_library(self, binary):
+        self.assertEqual([], needed_libraries.problems(str(binary)))
 
     def reads_well(self, page, date=r"(\d{4}-\d\d-\d\d)?"):
         """The page is a section 6 page of onigawara, of this version and of the source's
@@ -105,6 +109,7 @@ class Installed(InstalledChecks):
             self.assertEqual(sorted([PROGRAM, PAGE]), files)
             self.assertTrue(os.access(root / PROGRAM, os.X_OK))
             self.is_stripped(str(root / PROGRAM))
+            self.needs_only_the_c_library(root / PROGRAM)
             self.reads_well(root / PAGE)
             self.plays(str(root / PROGRAM))
 
@@ -135,6 +140,7 @@ class Installed(InstalledChecks):
             root = pathlib.Path(work) / "root"
             run(["dpkg-deb", "-x", deb, str(root)])
             self.is_stripped(str(root / "usr" / GAME))
+            self.needs_only_the_c_library(root / "usr" / GAME)
             self.reads_well(root / "usr" / PAGE)
             self.plays(str(root / "usr" / GAME))
             self.installs_and_removes(deb)

@@ -10,6 +10,7 @@ import sys
 import tempfile
 import unittest
 
+import needed_libraries
 from sessions import OPENING, run, sj
 
 SOURCE = None
@@ -27,6 +28,8 @@ class Play(unittest.TestCase):
             self.assertTrue(built.stdout.startswith(OPENING), built.stdout[:200])
             self.assertIn(b"scripts/play: building build/release/onigawara", built.stderr)
             self.assertRegex(built.stderr, rb"\[\d+/\d+\] Linking CXX executable onigawara")
+            # The players' build, as the release preset makes it, loads the C library alone.
+            self.assertEqual([], needed_libraries.problems(os.path.join(tree, "build", "release", "onigawara")))
 
             with open(os.path.join(tree, "engine", "ending.cpp"), "a") as source:
                 source.write("\nint broken = ;\n")

@@ -200,6 +200,7 @@ class Release(InstalledChecks):
                              sorted(line.split("  ", 1)[1] for line in (root / "DEBIAN/md5sums").read_text().splitlines()))
             self.assertHoldsNoBuildFolder("the Debian package's program", (root / "usr/games/onigawara").read_bytes())
             self.is_stripped(str(root / "usr/games/onigawara"))
+            self.needs_only_the_c_library(root / "usr/games/onigawara")
             self.assertHoldsNoBuildFolder("the manual page",
                                           gzip.decompress((root / "usr/share/man/man6/onigawara.6.gz").read_bytes()))
             # The page's date is the last commit's.
