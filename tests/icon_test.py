@@ -3,8 +3,7 @@
 for byte: nobody edited one by hand, and the SVG was not changed without them. The
 maskable one keeps its picture where any mask leaves it whole.
 
-Usage: icon_test.py ICON_DIR
-Exits with 77 (skipped) where rsvg-convert is not installed."""
+Usage: icon_test.py ICON_DIR   (needs rsvg-convert, from Debian's librsvg2-bin)"""
 import importlib.machinery
 import importlib.util
 import math
@@ -66,6 +65,5 @@ class Maskable(unittest.TestCase):
 if __name__ == "__main__":
     ICON = pathlib.Path(sys.argv.pop(1)).resolve()
     if shutil.which("rsvg-convert") is None:
-        print("rsvg-convert (librsvg2-bin) is not installed: skipped")
-        sys.exit(77)
+        sys.exit("rsvg-convert is not installed: install Debian's librsvg2-bin (scripts/test native does)")
     unittest.main(verbosity=2)

@@ -4,7 +4,7 @@ and no leak, and the number of heap allocations is the same for 10 turns as for
 10,000 (the turn loop allocates nothing); and so at a terminal, where the program
 edits each line, for 10 lines as for 200, each typed with a few editing keys.
 
-Usage: memory_test.py PATH_TO_ONIGAWARA   (exits 77, skipped, without valgrind)"""
+Usage: memory_test.py PATH_TO_ONIGAWARA   (needs Debian's valgrind)"""
 import fcntl
 import os
 import pty
@@ -108,6 +108,5 @@ class Memory(unittest.TestCase):
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv.pop(1))
     if shutil.which("valgrind") is None:
-        print("valgrind is not installed: skipped", file=sys.stderr)
-        sys.exit(77)
+        sys.exit("valgrind is not installed: install Debian's valgrind (scripts/test native does)")
     unittest.main(verbosity=2)

@@ -365,8 +365,6 @@ class TerminalSessions(unittest.TestCase):
             ]
             for what, locale, utf8 in cases:
                 with self.subTest(what):
-                    if locale is None:
-                        self.skipTest("localedef cannot make the Shift_JIS locale ja_JP.SJIS here")
                     self.short_game(self.session(1, locale, utf8))
 
     def test_the_command_line_overrides_the_locale(self):
@@ -378,8 +376,6 @@ class TerminalSessions(unittest.TestCase):
         with self.subTest("--charset=utf-8 at a terminal whose locale is not UTF-8"):
             with tempfile.TemporaryDirectory() as shift_jis_locales:
                 locale = make_shift_jis_locale(shift_jis_locales)
-                if locale is None:
-                    self.skipTest("localedef cannot make the Shift_JIS locale ja_JP.SJIS here")
                 self.short_game(self.session(1, locale, utf8=True, arguments=["--charset=utf-8"]))
 
     def test_only_one_stream_is_the_terminal(self):
@@ -619,18 +615,23 @@ def write_calls(pid):
 
 
 def make_shift_jis_locale(directory):
-    """The locale environment of ja_JP.SJIS, made by localedef in `directory`; None
-    when it cannot be made. It is checked to load with the Shift_JIS charset."""
+    """The locale environment of ja_JP.SJIS, made by localedef in `directory` and
+    checked to load with the Shift_JIS charset. Where it cannot be made, the test
+    fails and names the package that makes it possible."""
+    missing = "localedef cannot make the Shift_JIS locale ja_JP.SJIS: install Debian's locales (scripts/test does)"
     try:
         made = subprocess.run(["localedef", "--no-warnings=ascii", "-f", "SHIFT_JIS", "-i", "ja_JP",
-                               os.path.join(directory, "ja_JP.SJIS")], capture_output=True)
+                               os.path.join(directory, "ja_JP.SJIS")], capture_output=True, timeout=120)
     except FileNotFoundError:
-        return None
-    locale = {"LOCPATH": directory, "LC_ALL": "ja_JP.SJIS"}
+        raise AssertionError(missing)
     if made.returncode != 0:
-        return None
-    charmap = subprocess.run(["locale", "charmap"], env=environment(**locale), capture_output=True, text=True)
-    return locale if charmap.stdout.strip() == "SHIFT_JIS" else None
+        raise AssertionError(missing + "\n" + made.stderr.decode(errors="replace"))
+    locale = {"LOCPATH": directory, "LC_ALL": "ja_JP.SJIS"}
+    charmap = subprocess.run(["locale", "charmap"], env=environment(**locale), capture_output=True, text=True,
+                             timeout=60)
+    if charmap.stdout.strip() != "SHIFT_JIS":
+        raise AssertionError(missing + f"\n(locale charmap says {charmap.stdout.strip()!r})")
+    return locale
 
 
 if __name__ == "__main__":
