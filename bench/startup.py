@@ -13,6 +13,7 @@ on all three; a program's time is its median less the median of with_input
 alone: the time from exec to exit for the whole session."""
 import json
 import os
+import shlex
 import statistics
 import subprocess
 import sys
@@ -33,7 +34,8 @@ def measure(build_dir: str) -> dict:
         if not out.endswith(BANNER):
             raise SystemExit(f"{program} did not finish the session")
 
-    commands = [f"{launcher} -c ''", f"{launcher} -c {minimal}", f"{launcher} -c {onigawara}"]
+    # hyperfine splits each command as a shell would: the paths are quoted.
+    commands = [shlex.join([launcher, "-c", program]) for program in ("", minimal, onigawara)]
     times = [[] for _ in commands]
     with tempfile.NamedTemporaryFile(suffix=".txt") as session, tempfile.TemporaryDirectory() as work:
         session.write(SESSION)

@@ -19,6 +19,7 @@ import os
 import pty
 import resource
 import select
+import shlex
 import signal
 import subprocess
 import sys
@@ -308,7 +309,8 @@ class Shell:
     def starts_the_game(self, in_background=False) -> int:
         """Starts the program at the prompt, as a job in the foreground or (`&`) in the
         background; its process id once it has asked for the name."""
-        self.types(f"{BINARY} --seed 1{' &' if in_background else ''}\r")
+        # Quoted: the program's path may hold spaces or any other character.
+        self.types(f"{shlex.quote(BINARY)} --seed 1{' &' if in_background else ''}\r")
         self.shows("そしてそなたの名を入力してくだされ → " if in_background else OPENING_TEXT)
         (game,) = [pid for pid in processes_in_session(self.shell.pid) if pid != self.shell.pid]
         return game
