@@ -138,9 +138,10 @@ class Release(InstalledChecks):
         self.assertEqual(f"{self.epoch}\n".encode(), commit_time)
 
     def test_the_source_tarball_stands_alone(self):
-        """Unpacked away from any clone (in a folder whose path has a space), the source
-        knows its date without git, and scripts/test skips the one stage that needs a clone."""
-        with tempfile.TemporaryDirectory(prefix="unpacked source ") as work:
+        """Unpacked away from any clone, in a folder whose path has a space and a Japanese
+        name, the source knows its date without git, its quick tests pass there, and
+        scripts/test skips the one stage that needs a clone."""
+        with tempfile.TemporaryDirectory(prefix="unpacked source 鬼瓦の城 ") as work:
             with tarfile.open(self.dist / SOURCE) as archive:
                 archive.extractall(work)
             source = pathlib.Path(work) / f"onigawara-{VERSION}"
@@ -150,8 +151,9 @@ class Release(InstalledChecks):
             page = (source / "build/plain/platform/posix/page/onigawara.6").read_text()
             self.assertTrue(page.startswith(f'.TH ONIGAWARA 6 "{time.strftime("%Y-%m-%d", time.gmtime(self.epoch))}" '),
                             page[:80])
-            skipped = checked([str(source / "scripts/test"), "release"], timeout=120, env=environment)
-            self.assertIn(b"release: SKIPPED", skipped.stderr)
+            tested = checked([str(source / "scripts/test"), "quick", "release"], timeout=1800, env=environment)
+            self.assertIn(b"release: SKIPPED", tested.stderr)
+            self.assertTrue(tested.stderr.endswith(b"== passed: quick release\n"), tested.stderr[-300:])
 
     # ---- The Debian package -----------------------------------------------------------------
     def deb(self, *arguments) -> str:
