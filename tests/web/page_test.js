@@ -520,7 +520,7 @@ for (const name of chosen) {
                     const tab = await open_game(engine, '?seed=21', viewport);
                     await type_line(tab, '太郎');
                     await paste(tab, many.map((line) => `${line}\n`).join(''));
-                    await tab.wait_for((sent) => document.body.hasAttribute('data-waiting') && [...document.querySelectorAll('#output .typed')]
+                    await tab.wait_for((sent) => document.body.hasAttribute('data-waiting') && [...document.querySelectorAll('#output .echo')]
                         .map((echo) => echo.textContent).join('') === sent, lines.slice(0, 201).map((line) => `${line}\n`).join(''));
                     // A few frames drawn: what is out of sight is skipped by then.
                     await tab.eval(() => {
@@ -886,7 +886,7 @@ function typing_layout() {
 // typed (`in_flow`), and the text after the screen's last line break (`last_line`).
 function against_one_flow() {
     const conversation = document.getElementById('conversation');
-    const pieces = [...document.querySelectorAll('#output .said, #output .typed')];
+    const pieces = [...document.querySelectorAll('#output .said, #output .echo')];
     const flow = document.createElement('div');
     flow.style.cssText = 'position: absolute; top: 0; left: 0; visibility: hidden; white-space: pre-wrap; overflow-wrap: anywhere';
     flow.style.width = `${conversation.getBoundingClientRect().width}px`;

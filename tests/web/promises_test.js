@@ -553,8 +553,8 @@ for (const name of chosen) {
             assert.equal(await tab.eval(printed), terminal);
             // Every typed case of the code page's edges, through the page's own rule.
             const differences = await tab.eval((cases) => {
-                const { typed: as_typed, text_of_utf8 } = window.onigawara_code_page;
-                return cases.filter((c) => Array.from(as_typed(text_of_utf8(new Uint8Array(c.bytes)))).join() !== c.out.join());
+                const { encoded, text_of_utf8 } = window.onigawara_code_page;
+                return cases.filter((c) => Array.from(encoded(text_of_utf8(new Uint8Array(c.bytes)))).join() !== c.out.join());
             }, typed_edge_cases());
             assert.deepEqual(differences, []);
             await tab.close();
