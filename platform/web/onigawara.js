@@ -528,7 +528,15 @@ async function play() {
         cannot_play('この遊びには WebAssembly が要ります。');
         return;
     }
-    const status = await run_program(await program_bytes(), program_args(),
+    let program = null;
+    try {
+        program = await program_bytes();
+    } catch {
+        // The page's copy of the program is damaged: another copy may be whole.
+        cannot_play('この遊びを読み込めませんでした。ページを開き直してください。');
+        return;
+    }
+    const status = await run_program(program, program_args(),
         { input: typed_input, output: show_program_output, on_wait: program_waits_for_player });
     if (status === 2) {
         seed_refused();

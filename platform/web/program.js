@@ -186,7 +186,8 @@ async function unpacked(packed) {
 
 // The bytes that one gzip member holds (RFC 1952 around RFC 1951's deflate), for a
 // browser without DecompressionStream (before Chrome 80, Firefox 113, Safari 16.4).
-// Throws on a stream that is cut short or malformed; the CRC is not checked.
+// Throws on a stream that is cut short or malformed, and on bytes that differ from
+// what its trailer says (their CRC-32 or their number), as DecompressionStream does.
 function gunzip(packed) {
     const flags = packed[3];
     if (packed[0] !== 0x1f || packed[1] !== 0x8b || packed[2] !== 8 || flags & 0xe0) throw new Error('not gzip');
@@ -314,8 +315,23 @@ function gunzip(packed) {
             }
         }
     }
-    if (written !== size) fail();
+    if (written !== size || crc32(out) !== new DataView(packed.buffer, packed.byteOffset).getUint32(packed.length - 8, true)) {
+        throw new Error('the unpacked bytes are not those packed');
+    }
     return out;
+}
+
+// The CRC-32 of gzip's trailer (ISO 3309, reflected, polynomial 0xEDB88320).
+function crc32(bytes) {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+        let c = n;
+        for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        table[n] = c;
+    }
+    let crc = 0xffffffff;
+    for (const byte of bytes) crc = table[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
 }
 
 // Compiles and starts the program at once, where the browser allows it. A browser

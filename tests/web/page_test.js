@@ -441,6 +441,30 @@ for (const name of chosen) {
                     assert.ok(result.refused, `${result.what}: read as ${result.out?.length} characters of base64`);
                 }
             }
+            // One bit flipped, at 2,000 places spread over a stream (its header, its
+            // blocks and its trailer): each gives the bytes packed or is refused.
+            const packed = zlib.gzipSync(text.subarray(0, 6000), { level: 9 });
+            const flips = Array.from({ length: 2000 }, (_, i) => Math.floor(i * packed.length * 8 / 2000));
+            const wrong = await tab.eval((base64, places) => {
+                const original = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+                const bytes = window.onigawara_gunzip(original);
+                const found = { wrong: [], refused: 0 };
+                for (const bit of places) {
+                    const damaged = original.slice();
+                    damaged[bit >> 3] ^= 1 << (bit & 7);
+                    let out = null;
+                    try {
+                        out = window.onigawara_gunzip(damaged);
+                    } catch {
+                        found.refused += 1;
+                        continue;
+                    }
+                    if (out.length !== bytes.length || out.some((b, i) => b !== bytes[i])) found.wrong.push(bit);
+                }
+                return found;
+            }, packed.toString('base64'), flips);
+            assert.deepEqual(wrong.wrong, [], `of 2,000 streams with a bit flipped, ${wrong.wrong.length} unpacked wrong without an error`);
+            assert.ok(wrong.refused > 1500, `only ${wrong.refused} of 2,000 refused`);
             await tab.close();
         });
 

@@ -439,7 +439,7 @@ for (const name of chosen) {
             await tab.close();
         });
 
-        test('where it cannot play (no WebAssembly, a policy too new for the browser), one sentence says why',
+        test('where it cannot play (no WebAssembly, a policy too new for the browser, a damaged program), one sentence says why',
             time_limit, async () => {
                 const own = await own_site();
                 try {
@@ -452,8 +452,19 @@ for (const name of chosen) {
                         page.replace('<script id="program"', '<script src="no-webassembly.js"></script><script id="program"'));
                     assert.ok(page.includes(' \'wasm-unsafe-eval\''));
                     fs.writeFileSync(path.join(own.folder, 'old-policy.html'), page.replace(' \'wasm-unsafe-eval\'', ''));
+                    // A copy of the program damaged on its way (one character of its text
+                    // changed), unpacked by the browser and by the page's own gunzip.
+                    const program_at = page.indexOf('<script id="program" type="text/plain">') + 39;
+                    const damaged_at = program_at + Math.floor((page.indexOf('</script>', program_at) - program_at) * 0.6);
+                    const damaged = page.slice(0, damaged_at) + (page[damaged_at] === 'A' ? 'B' : 'A') + page.slice(damaged_at + 1);
+                    fs.writeFileSync(path.join(own.folder, 'damaged.html'), damaged);
+                    fs.writeFileSync(path.join(own.folder, 'no-decompression.js'), 'delete globalThis.DecompressionStream;\n');
+                    fs.writeFileSync(path.join(own.folder, 'damaged-own-gunzip.html'),
+                        damaged.replace('<script id="program"', '<script src="no-decompression.js"></script><script id="program"'));
+                    const unreadable = 'この遊びを読み込めませんでした。ページを開き直してください。';
                     const cases = [['no-webassembly.html', 'この遊びには WebAssembly が要ります。'],
-                        ['old-policy.html', 'この遊びには、もっと新しいブラウザーが要ります。']];
+                        ['old-policy.html', 'この遊びには、もっと新しいブラウザーが要ります。'],
+                        ['damaged.html', unreadable], ['damaged-own-gunzip.html', unreadable]];
                     const check = async (tab, sentence) => {
                         await tab.wait_for(() => !document.getElementById('loading').textContent.includes('読み込み中'));
                         const said = await tab.eval(page_says);
