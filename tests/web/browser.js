@@ -56,10 +56,12 @@ function start_limited(command, args, options = {}) {
 // or with `at` get the file up to the first `at` in it and wait for the rest (the
 // page itself is ''); requests() resolves to the paths asked for since it was last
 // called, in order. With `like_a_host`, the browser may keep files and revalidate
-// them, as from a static host, and the controls are off.
-function serve(folder, { like_a_host = false } = {}) {
+// them, as from a static host, and the controls are off. With `any_path`, every
+// path is answered: with the file its last name names, else with the page.
+function serve(folder, { like_a_host = false, any_path = false } = {}) {
     const serve_py = path.join(__dirname, '..', '..', 'platform', 'web', 'serve.py');
-    const server = start_limited('python3', ['-u', serve_py, folder, ...(like_a_host ? [] : ['--no-store', '--controls'])]);
+    const server = start_limited('python3', ['-u', serve_py, folder, ...(like_a_host ? [] : ['--no-store', '--controls']),
+        ...(any_path ? ['--any-path'] : [])]);
     return new Promise((resolve, reject) => {
         let said = '';
         server.stdout.on('data', (data) => {

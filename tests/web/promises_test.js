@@ -12,7 +12,6 @@ const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
@@ -180,33 +179,6 @@ async function hanging_listener(port) {
             listener.close();
         },
     };
-}
-
-// An HTTP server on 127.0.0.1 that answers every path: with the file of `folder`
-// that the path's last name names, else with the page, as a host that serves the
-// page at any path; without a folder, with a page of its own ("elsewhere").
-// Resolves once it listens to { url, requests (the paths asked for), stop }.
-function any_path_server(folder) {
-    const requests = [];
-    const types = { '.html': 'text/html; charset=utf-8', '.png': 'image/png', '.ico': 'image/x-icon',
-        '.css': 'text/css', '.js': 'text/javascript', '.webmanifest': 'application/manifest+json' };
-    const listener = http.createServer((request, response) => {
-        requests.push(request.url);
-        if (!folder) {
-            response.writeHead(200, { 'Content-Type': types['.html'] });
-            response.end('<!doctype html><title>elsewhere</title><p>elsewhere</p>');
-            return;
-        }
-        const name = path.basename(new URL(request.url, 'http://any').pathname);
-        const file = name !== '' && fs.existsSync(path.join(folder, name)) ? name : 'index.html';
-        response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
-        response.end(fs.readFileSync(path.join(folder, file)));
-    });
-    return new Promise((resolve) => listener.listen(0, '127.0.0.1', () => resolve({
-        url: `http://127.0.0.1:${listener.address().port}/`,
-        requests,
-        stop: () => { listener.closeAllConnections(); listener.close(); },
-    })));
 }
 
 // tests/code_page_edges.txt's typed cases: the bytes typed at a UTF-8 terminal and
@@ -528,29 +500,44 @@ for (const name of chosen) {
                 }
             });
 
-        test('every link the page makes stays on its origin, whatever the path it was served at', time_limit, async () => {
-            const home = await any_path_server(site);
-            const elsewhere = await any_path_server(null);
-            try {
-                const other = new URL(elsewhere.url);
-                const address = `${home.url}/${other.host}/x?seed=42`;  // http://127.0.0.1:P//127.0.0.1:Q/x
-                const tab = await open_game(engine, address);
-                const lines = ['太郎', '本能寺', ''];
-                await play_lines(tab, lines);
-                const link = new URL(await tab.eval(() => document.getElementById('replay').href));
-                assert.equal(link.origin, new URL(home.url).origin);
-                assert.equal(link.href, `${home.url}/${other.host}/x?seed=42#${fragment_of(lines_as_bytes(lines))}`);
-                await tab.eval(() => { window.left_behind = true; });
-                await tab.click(...(await tab.eval(centre_of, '#again')));
-                await replaced(tab);
-                assert.equal(await tab.eval(() => location.href), `${home.url}/${other.host}/x`);
-                assert.deepEqual(elsewhere.requests, [], 'the page sent the player elsewhere');
-                await tab.close();
-            } finally {
-                home.stop();
-                elsewhere.stop();
-            }
-        });
+        test('every link the page makes stays on its origin, whatever the path it was served at; each file has its media type there',
+            time_limit, async () => {
+                // The site's own server, answering every path as such a host does, and
+                // another with a page of its own, where no link of the page may lead.
+                const home = await serve(site, { any_path: true });
+                const other_folder = fs.mkdtempSync(path.join(os.tmpdir(), 'onigawara-elsewhere-'));
+                fs.writeFileSync(path.join(other_folder, 'index.html'), '<!doctype html><title>elsewhere</title><p>elsewhere</p>\n');
+                const elsewhere = await serve(other_folder, { any_path: true });
+                try {
+                    const other = new URL(elsewhere.url);
+                    const address = `${home.url}/${other.host}/x?seed=42`;  // http://127.0.0.1:P//127.0.0.1:Q/x
+                    const tab = await open_game(engine, address);
+                    const lines = ['太郎', '本能寺', ''];
+                    await play_lines(tab, lines);
+                    const link = new URL(await tab.eval(() => document.getElementById('replay').href));
+                    assert.equal(link.origin, new URL(home.url).origin);
+                    assert.equal(link.href, `${home.url}/${other.host}/x?seed=42#${fragment_of(lines_as_bytes(lines))}`);
+                    // The icons and the manifest, at that path, come with their own types.
+                    const types = await tab.eval(() => Promise.all([...document.querySelectorAll('link')].map(async (element) => {
+                        const answer = await fetch(element.href);
+                        return [element.getAttribute('href'), answer.headers.get('content-type')];
+                    })));
+                    assert.deepEqual(Object.fromEntries(types), {
+                        'onigawara.svg': 'image/svg+xml', 'favicon.ico': 'image/vnd.microsoft.icon',
+                        'onigawara-192.png': 'image/png', 'manifest.webmanifest': 'application/manifest+json',
+                    });
+                    await tab.eval(() => { window.left_behind = true; });
+                    await tab.click(...(await tab.eval(centre_of, '#again')));
+                    await replaced(tab);
+                    assert.equal(await tab.eval(() => location.href), `${home.url}/${other.host}/x`);
+                    assert.deepEqual(await elsewhere.requests(), [], 'the page sent the player elsewhere');
+                    await tab.close();
+                } finally {
+                    home.stop();
+                    elsewhere.stop();
+                    fs.rmSync(other_folder, { recursive: true, force: true });
+                }
+            });
 
         test('bytes of a link that are not UTF-8 reach the program as at a UTF-8 terminal', time_limit, async () => {
             // The issue's own fragment, as the name, then a line.
