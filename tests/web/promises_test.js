@@ -500,6 +500,36 @@ for (const name of chosen) {
                 }
             });
 
+        // Forced colours: Chromium emulates them for a tab; Firefox forces them when told
+        // to use its own colours for every page. WebKitGTK has no forced colours.
+        test('in forced colours every button keeps a visible border',
+            { ...time_limit, skip: name === 'webkitgtk' && 'WebKitGTK has no forced colours' }, async () => {
+                const forced = name === 'firefox'
+                    ? await open_engine(name, { firefox_prefs: { 'browser.display.document_color_use': 2 } }) : engine;
+                try {
+                    const tab = await open_game(forced, `${server.url}?seed=21`);
+                    if (name === 'chromium') {
+                        const devtools = await tab.page.createCDPSession();
+                        await devtools.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+                    }
+                    assert.equal(await tab.eval(() => matchMedia('(forced-colors: active)').matches), true, 'colours not forced');
+                    await play_lines(tab, ['太郎', 'さようなら', '']);
+                    const buttons = await tab.eval(() => [...document.querySelectorAll('button')].map((button) => {
+                        const style = getComputedStyle(button);
+                        return { id: button.id, style: style.borderTopStyle, width: parseFloat(style.borderTopWidth),
+                            border: style.borderTopColor, background: style.backgroundColor };
+                    }));
+                    assert.equal(buttons.length, 3);
+                    for (const button of buttons) {
+                        assert.ok(button.style !== 'none' && button.width >= 1 && button.border !== button.background,
+                            `#${button.id} has no visible border: ${JSON.stringify(button)}`);
+                    }
+                    await tab.close();
+                } finally {
+                    if (forced !== engine) await forced.close();
+                }
+            });
+
         test('every link the page makes stays on its origin, whatever the path it was served at; each file has its media type there',
             time_limit, async () => {
                 // The site's own server, answering every path as such a host does, and
