@@ -83,6 +83,26 @@ function add_to_open_group(text, kind) {
         open_group = open_chapter.appendChild(document.createElement('span'));
         groups_in_open_chapter += 1;
     }
+    let from = 0;
+    if (kind === 'said') {
+        for (const indent of text.matchAll(indents)) {
+            const at = indent.index + indent[1].length;
+            if (at === 0 && open_group.hasChildNodes()) continue;  // a group begins a line
+            add_piece(text.slice(from, at), kind);
+            add_piece(indent[2], 'said indent');
+            from = at + indent[2].length;
+        }
+    }
+    add_piece(text.slice(from), kind);
+}
+
+// A run of wide spaces that begins a line of the program's is a piece of its own,
+// which gives way where the window is narrow (style.css).
+//   '\n　　　　　鬼瓦は…' → '\n', '　　　　　' (said indent), '鬼瓦は…'
+const indents = /(^|\n)(\u3000+)/g;
+
+function add_piece(text, kind) {
+    if (text === '') return;
     const span = document.createElement('span');
     span.className = kind;
     span.textContent = text;

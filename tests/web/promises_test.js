@@ -85,6 +85,18 @@ const install_outcome = async () => {
     return worker.state;
 };
 
+// The closing banner's line, from its wide spaces to its end: how many lines of the
+// screen it takes, where it ends, the page's width and the window's.
+const banner_layout = () => {
+    const span = [...document.querySelectorAll('#output .said')].find((s) => s.textContent.includes('－　完　－'));
+    const range = document.createRange();
+    range.setStart(span.parentNode, [...span.parentNode.childNodes].findIndex((piece) => piece.textContent.includes('\u3000'.repeat(22))));
+    range.setEnd(span.firstChild, span.textContent.length);
+    const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+    const lines = rects.filter((r, i) => rects.slice(0, i).every((o) => Math.abs(o.top - r.top) > r.height / 2));
+    return { lines: lines.length, right: Math.max(...rects.map((r) => r.right)), width: document.documentElement.scrollWidth, window: innerWidth };
+};
+
 // ---- Playing --------------------------------------------------------------------------------
 
 async function open_game(engine, address, viewport = desktop) {
@@ -485,18 +497,56 @@ for (const name of chosen) {
                         .map((element) => [element.id, element.getBoundingClientRect().height]));
                     assert.equal(heights.length, 4);
                     for (const [id, height] of heights) assert.ok(height >= 44, `#${id} is ${height} px tall at ${viewport.width} px`);
-                    const banner = await tab.eval(() => {
-                        const span = [...document.querySelectorAll('#output .said')].find((s) => s.textContent.includes('－　完　－'));
-                        const range = document.createRange();
-                        range.setStart(span.firstChild, span.textContent.lastIndexOf('\n') + 1);
-                        range.setEnd(span.firstChild, span.textContent.length);
-                        const rects = [...range.getClientRects()].filter((r) => r.width > 0);
-                        const lines_of_it = rects.filter((r, i) => rects.slice(0, i).every((o) => Math.abs(o.top - r.top) > r.height / 2));
-                        return { lines: lines_of_it.length, width: document.documentElement.scrollWidth, window: innerWidth };
-                    });
+                    const banner = await tab.eval(banner_layout);
                     assert.equal(banner.lines, 1, `the closing banner wraps at ${banner.window} px`);
                     assert.ok(banner.width <= banner.window, 'the page scrolls sideways');
                     await tab.close();
+                }
+            });
+
+        // A zoom of Z % in a window 1280 px wide is a window 1280 / Z % CSS px wide, each
+        // CSS px Z % of a device's: Chromium and Firefox emulate that for a tab.
+        test('on a phone the lord\'s text is as large as the player\'s, 16 px at least, and a zoom enlarges it up to 400 %',
+            { ...time_limit, skip: name === 'webkitgtk' && 'WebKitGTK is 447 px wide at least, and cannot be zoomed from here' },
+            async () => {
+                const sizes = () => {
+                    const size = (selector) => parseFloat(getComputedStyle(document.querySelector(selector)).fontSize);
+                    return { lord: size('#output .said'), player: size('#output .echo'), ratio: devicePixelRatio };
+                };
+                for (const viewport of [phone, small_phone]) {
+                    const tab = await open_game(engine, `${server.url}?seed=5`, viewport);
+                    await play_lines(tab, ['お市']);
+                    const { lord, player } = await tab.eval(sizes);
+                    assert.ok(lord >= 16 && lord >= player, `at ${viewport.width} px the lord's text is ${lord} px, the player's ${player}`);
+                    await tab.close();
+                }
+                const device_px = [];
+                for (const zoom of [2, 3, 4]) {
+                    const tab = await open_game(engine, `${server.url}?seed=5`,
+                        { width: Math.round(1280 / zoom), height: Math.round(800 / zoom), deviceScaleFactor: zoom });
+                    await play_lines(tab, ['お市']);
+                    const { lord, ratio } = await tab.eval(sizes);
+                    assert.equal(ratio, zoom);
+                    device_px.push(lord * ratio);
+                    await tab.close();
+                }
+                assert.ok(device_px[0] < device_px[1] && device_px[1] < device_px[2], `at 200, 300 and 400 %: ${device_px} device px`);
+            });
+
+        test('with a minimum font size of 16 px the closing banner keeps to one line at 360 px',
+            { ...time_limit, skip: name !== 'firefox' && 'a minimum font size is set here for Firefox alone' }, async () => {
+                const large = await open_engine(name, { firefox_prefs: { 'font.minimum-size.ja': 16, 'font.minimum-size.x-western': 16 } });
+                try {
+                    const tab = await open_game(large, `${server.url}?seed=5`, phone);
+                    const lines = ['お市', '本能寺', ''];
+                    await play_lines(tab, lines);
+                    assert.equal(await tab.eval(printed), printed_at_terminal(5, lines));
+                    const banner = await tab.eval(banner_layout);
+                    assert.equal(banner.lines, 1, `the closing banner wraps at ${banner.window} px`);
+                    assert.ok(banner.right <= banner.window, `the banner ends at ${banner.right} px`);
+                    await tab.close();
+                } finally {
+                    await large.close();
                 }
             });
 
