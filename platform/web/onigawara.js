@@ -45,6 +45,7 @@ const share = document.getElementById('share');
 const replay_link = document.getElementById('replay');
 const copied = document.getElementById('copied');
 const key_sign = document.getElementById('key-sign');
+const line_sign = document.getElementById('line-sign');
 const decoders = [null, new TextDecoder(), new TextDecoder()];  // standard output and error: UTF-8
 const encoder = new TextEncoder();
 
@@ -138,6 +139,24 @@ function keep_in_view() {
     });
 }
 
+// When the visible area changes (an on-screen keyboard comes up, a phone is turned,
+// the window is resized), the newest text that was in view stays in view, without a
+// key: the prompt and the line, or the end. Where the player had scrolled back to
+// read, the view stays where it is.
+const newest_seen = new Map();  // the line and the end: whether each is in view
+if (window.IntersectionObserver) {
+    const watch = new IntersectionObserver((entries) => {
+        for (const entry of entries) newest_seen.set(entry.target, entry.isIntersecting);
+    });
+    watch.observe(field);
+    watch.observe(end_section);
+}
+function follow_view_change() {
+    if (newest_seen.get(end_section.hidden ? field : end_section) !== false) keep_in_view();
+}
+addEventListener('resize', follow_view_change);
+if (window.visualViewport) visualViewport.addEventListener('resize', follow_view_change);
+
 // Standard error is held until the program ends: the one thing it says is that the
 // command line is wrong, and then the page says why in its own words.
 let complaint = '';
@@ -202,8 +221,10 @@ function once_page_read(then) {
 // Each is sent when the program next waits for the player, as if typed then, so a
 // paste of several lines plays as the same lines typed one after another.
 const finished_lines = [];
-// Every line sent to the program, each with its line feed: with the seed, the game.
+// Every line sent to the program, each with its line feed: with the seed, the game;
+// and the same as a replay link's fragment, made as the lines go.
 let sent = '';
+let sent_fragment = '';
 let program_waiting = false;
 
 // The program waits for the player (the marker is for the tests and the benchmark).
@@ -214,23 +235,128 @@ function program_waits(waiting) {
     if (!waiting) key_sign.textContent = '';
 }
 
-// Sends the next finished line, echoed after the prompt as a terminal echoes it.
-// A byte order mark at the very start of what is typed (text saved by Notepad and
-// pasted, or a link made from it) is skipped, as at a UTF-8 terminal.
+// Sends the next finished line, as much of it as the lord hears (fitted), echoed
+// after the prompt as a terminal echoes it.
 function send_next_line() {
     if (!program_waiting || finished_lines.length === 0) return;
-    const next = finished_lines.shift();
-    const line = sent === '' ? next.replace(/^\uFEFF/, '') : next;
+    const { text: line, refused } = fitted('', finished_lines.shift(), '');
+    if (refused) sign_refusal();
     show(`${line}\n`, 'echo');
     program_waits(false);
     sent += `${line}\n`;
+    sent_fragment += fragment_of(encoder.encode(`${line}\n`));
     typed_input.push(code_page.encoded(`${line}\n`));
 }
 
 function finish_line() {
-    finished_lines.push(field.textContent);
-    field.textContent = '';
+    take_edit(true);
+    finished_lines.push(line_text);
+    set_line('', 0);
+    line_sign.textContent = '';
     send_next_line();
+}
+
+// ---- What the line holds: what the lord will hear ----------------------------------------
+//
+// As at a terminal, the line shows what the program will read of it: a character that
+// code page 932 has under another form shows as that (〜 as ～), one it cannot hold as
+// the '?' that is heard, and what the program would cut off the line (past 99 bytes,
+// 19 for a name, on a character boundary) is refused, with a sign beside the caret
+// that a screen reader hears. An input method's composition is left alone until it
+// is committed.
+
+// What the line may hold, from the program's latest wait: the capacity of the line
+// that what is typed goes to, its NUL included (0: not known yet, before the program
+// first waits), and whether a key wait takes the first byte of it.
+let line_limit = { capacity: 0, key_wait: false };
+// What the line holds, as the lord will hear it, since the last edit the page took.
+let line_text = '';
+// A byte order mark is skipped as the very first character typed, as at a UTF-8 terminal.
+let any_character_yet = false;
+const refusal = 'これ以上は入りません';
+
+// Whether the program keeps every byte of `text` typed at its current wait: of the
+// line itself, or at a key wait, of what follows the one byte that the wait takes.
+function heard_whole(text) {
+    if (line_limit.capacity === 0) return true;
+    const bytes = code_page.encoded(text);
+    const taken = line_limit.key_wait && bytes.length > 0 ? 1 : 0;
+    return code_page.kept_size(bytes.subarray(taken), line_limit.capacity) === bytes.length - taken;
+}
+
+// `inserted` put between `before` and `after` one character at a time, each as the
+// lord hears it; a control character, or one that would not all be heard, is
+// refused, and the next is tried. Returns { text, caret (after what went in), refused }.
+//   98 bytes of あ before, 'あb' inserted -> the b goes in (99 bytes), the あ is refused
+function fitted(before, inserted, after) {
+    let middle = '';
+    let refused = false;
+    for (const character of inserted) {
+        const first = !any_character_yet;
+        any_character_yet = true;
+        if (first && character === '\uFEFF') continue;
+        const code_point = character.codePointAt(0);
+        const heard = code_point < 0x20 || code_point === 0x7f ? null : code_page.shown(code_page.encoded(character));
+        if (heard !== null && heard_whole(before + middle + heard + after)) middle += heard;
+        else refused = true;
+    }
+    return { text: before + middle + after, caret: before.length + middle.length, refused };
+}
+
+function set_line(text, caret) {
+    line_text = text;
+    if (field.textContent !== text) field.textContent = text;
+    if (field.firstChild && document.activeElement === field) getSelection().collapse(field.firstChild, caret);
+}
+
+// The line refused something: the player sees it beside the caret, and a screen
+// reader hears it each time (the status's text is put in anew, even when the same).
+function sign_refusal() {
+    line_sign.textContent = refusal;
+}
+
+const common_prefix = (a, b) => {
+    let n = 0;
+    while (n < a.length && n < b.length && a[n] === b[n]) ++n;
+    return n;
+};
+const common_suffix = (a, b) => {
+    let n = 0;
+    while (n < a.length && n < b.length && a[a.length - 1 - n] === b[b.length - 1 - n]) ++n;
+    return n;
+};
+
+// Takes what the browser put into the line since the last edit taken (a key, an input
+// method's commit, a drop), around the caret, as the lord will hear it. A character
+// outside the BMP that comes in two edits, half at a time (as Firefox may give one
+// typed by a driver), is taken whole once its second half is there, unless `whole`
+// (Enter), when a half alone is a character the lord hears as '?'.
+function take_edit(whole = false) {
+    const in_field = field.textContent;
+    if (in_field === line_text) return;
+    const caret = text_around_caret()[0].length;
+    const kept_after = Math.min(common_suffix(in_field, line_text), in_field.length - caret);
+    const kept_before = Math.min(common_prefix(in_field, line_text), caret, line_text.length - kept_after);
+    let inserted = in_field.slice(kept_before, in_field.length - kept_after);
+    const half = !whole && /[\uD800-\uDBFF]$/.test(inserted) ? inserted.slice(-1) : '';
+    inserted = inserted.slice(0, inserted.length - half.length);
+    const after = in_field.slice(in_field.length - kept_after);
+    const result = fitted(in_field.slice(0, kept_before), inserted, after);
+    set_line(result.text, result.caret);
+    if (half) {
+        field.textContent = result.text.slice(0, result.caret) + half + after;
+        getSelection().collapse(field.firstChild, result.caret + 1);
+    }
+    if (result.refused) sign_refusal();
+    else line_sign.textContent = '';
+}
+
+// At each wait the line is held to what this wait keeps: text typed before the
+// program first waited, or after several lines pasted at once, is taken now.
+function fit_line_to_wait() {
+    const result = fitted('', field.textContent, '');
+    if (result.text !== line_text || result.text !== field.textContent) set_line(result.text, result.caret);
+    if (result.refused) sign_refusal();
 }
 
 // What is typed before and after the caret (or the selection, which is replaced).
@@ -247,24 +373,23 @@ function text_around_caret() {
     return [before.toString(), after.toString()];
 }
 
-function set_typed_text(text, caret) {
-    field.textContent = text;
-    if (field.firstChild) getSelection().collapse(field.firstChild, caret);
-}
-
 // Pasted text goes in at the caret; each line break in it is an Enter.
 //   typed 'ab|c', pasted 'x\ny\nz': sends 'abxc', then 'y'; 'z' stays typed.
 function paste(text) {
     const [before, after] = text_around_caret();
     const pieces = text.split(/\r\n|\r|\n/);
     if (pieces.length === 1) {
-        set_typed_text(before + text + after, before.length + text.length);
+        const result = fitted(before, text, after);
+        set_line(result.text, result.caret);
+        if (result.refused) sign_refusal();
         return;
     }
+    // The lines after the first go to later waits, each held to its own wait's rule.
     const last = pieces.pop();
-    pieces[0] = before + pieces[0] + after;
-    finished_lines.push(...pieces);
-    set_typed_text(last, last.length);
+    const first = fitted(before, pieces[0], after);
+    if (first.refused) sign_refusal();
+    finished_lines.push(first.text, ...pieces.slice(1));
+    set_line(last, last.length);
     send_next_line();
 }
 
@@ -290,6 +415,7 @@ function focus_typing() {
 // gets the caret a moment later all the same.
 const caret_at_the_latest_ms = 100;
 function open_typing() {
+    document.documentElement.classList.add('playing');
     loading.hidden = true;
     field.setAttribute('contenteditable', 'plaintext-only');
     if (!field.isContentEditable) field.setAttribute('contenteditable', 'true');  // browsers before 2025
@@ -307,19 +433,22 @@ function open_typing() {
 
 // The game is over: nothing takes text any more, and what was still to be sent is dropped.
 function close_typing() {
+    document.documentElement.classList.remove('playing');
     program_waits(false);
     finished_lines.length = 0;
     loading.hidden = true;
     field.hidden = true;
     field.removeAttribute('contenteditable');
-    field.textContent = '';
+    set_line('', 0);
+    line_sign.textContent = '';
 }
 
 // At a key wait (after the spell is cast, at a level-up, after the closing banner)
 // the program prints nothing that asks for the key, as at a terminal: beside the
 // caret, outside the program's text, the page says that Enter goes on, in a status
 // that a screen reader reads out once, each time the program stops so.
-function program_waits_for_player({ for_key }) {
+function program_waits_for_player({ for_key, line_capacity }) {
+    line_limit = { capacity: line_capacity, key_wait: for_key };
     if (field.hidden) {
         open_typing();
         once_page_read(() => {
@@ -329,7 +458,10 @@ function program_waits_for_player({ for_key }) {
     }
     program_waits(true);
     send_next_line();
-    if (program_waiting && for_key) key_sign.textContent = 'Enter で続く';
+    if (!program_waiting) return;
+    keep_game_in_address();
+    fit_line_to_wait();
+    if (for_key) key_sign.textContent = 'Enter で続く';
 }
 
 // Enter finishes the line. The Enter that commits an input method's composition
@@ -353,6 +485,10 @@ field.addEventListener('beforeinput', (event) => {
         event.preventDefault();  // plain text only, where the browser would allow styles
     }
 });
+// An edit is taken once it is in the line: a key, or an input method's commit (some
+// browsers give the commit's input while still composing, then compositionend).
+field.addEventListener('input', (event) => { if (!event.isComposing) take_edit(); });
+field.addEventListener('compositionend', take_edit);
 field.addEventListener('paste', (event) => {
     event.preventDefault();
     paste(event.clipboardData.getData('text/plain'));
@@ -381,13 +517,14 @@ document.addEventListener('keydown', (event) => {
     focus_typing();
 }, true);
 
-// A click or tap anywhere in the window brings the typing back, unless it selects
-// text or lands on the line itself or on a button.
+// A click or tap anywhere in the window brings the typing back, into view too, unless
+// it selects text or lands on the line itself or on a button.
 document.addEventListener('click', (event) => {
     if (!field.isContentEditable) return;
     if (event.target instanceof Element && (field.contains(event.target) || event.target.closest('button, a'))) return;
     if (!getSelection().isCollapsed) return;
     focus_typing();
+    keep_in_view();
 });
 
 // ---- The end ---------------------------------------------------------------------------
@@ -476,8 +613,28 @@ function replay_typed_lines() {
 }
 
 function offer_share() {
-    replay_link.href = own_address(`?seed=${seed}`, fragment_of(encoder.encode(sent)));
+    replay_link.href = own_address(`?seed=${seed}`, sent_fragment);
     share.hidden = false;
+}
+
+// ---- A game that survives a reload ----------------------------------------------------
+//
+// The page's address holds the game as it goes, in the replay link's own form: the
+// seed, then every line sent. A reload (a pull-to-refresh, a phone bringing back a
+// tab it had discarded) plays it again to where it was, as the link does; a new game
+// comes only from もう一度遊ぶ or a new address. The address is changed in place
+// (history.replaceState), adding nothing to the history, once the lines typed at
+// once have all been sent.
+function keep_game_in_address() {
+    // Before the first line is sent, the lines the address holds (a replay link's) stay.
+    const address = own_address(`?seed=${seed}`, sent === '' ? location.hash : sent_fragment);
+    if (address === location.href) return;
+    try {
+        history.replaceState(history.state, '', address);
+    } catch {
+        // A browser that limits how often a page may change its address (Safari):
+        // the next line tries again.
+    }
 }
 
 // A link that differs from the page's address in its fragment alone (the replay link
@@ -563,11 +720,15 @@ async function play() {
         return;
     }
     show(complaint, 'said error');
+    keep_game_in_address();
     show_end();
     offer_share();
 }
 
 replay_typed_lines();
+// A game seeded from the clock has its seed in the address at once: a reload before
+// the first line is the same game.
+if (!new URLSearchParams(location.search).has('seed')) keep_game_in_address();
 play().catch((error) => {
     // A browser too old for the page's Content-Security-Policy, which allows the
     // compiling of the program by a word ('wasm-unsafe-eval') that it does not know.

@@ -107,7 +107,25 @@ const code_page = (function () {
         return text;
     }
 
-    return { shown, encoded, text_of_utf8 };
+    // How many of the first bytes of a typed line (without its line feed) the program
+    // keeps in a line of `capacity` bytes, its NUL included: whole characters while
+    // they fit in capacity - 1; a lead byte asks for room for two. Once one does not
+    // fit, the rest of the line is dropped.
+    //     'ab' 'あ' into 4 bytes -> 2        'abc' into 4 bytes -> 3
+    function kept_size(bytes, capacity) {
+        if (capacity === 0) return 0;
+        let room = capacity - 1;
+        let trail_expected = false;
+        for (let kept = 0; kept < bytes.length; ++kept) {
+            const starts_double = !trail_expected && is_lead_byte(bytes[kept]);
+            if (room === 0 || (starts_double && room < 2)) return kept;
+            room -= 1;
+            trail_expected = starts_double;
+        }
+        return bytes.length;
+    }
+
+    return { shown, encoded, text_of_utf8, kept_size };
 }());
 
 // ---- Typed input, waiting to be read --------------------------------------------------

@@ -17,7 +17,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const {
     engines, abilities, serve, open_engine, free_port, pause, poll, ready, text_takers, keys_handled, paste,
-    clipboard_text, select_lords_words, printed_at_terminal: printed_by,
+    clipboard_text, select_lords_words, printed_at_terminal: printed_by, shown_at_terminal,
 } = require('./browser');
 
 const site = process.env.ONIGAWARA_SITE;
@@ -63,6 +63,10 @@ const is_over = () => !document.getElementById('ended').hidden;
 const has_echoed_and_waits = (line) => document.getElementById('output').textContent.includes(line)
     && document.body.hasAttribute('data-waiting');
 const focused_id = () => document.activeElement && document.activeElement.id;
+// A page other than the one marked (left_behind) has begun a game seeded from the
+// clock, whose seed it put in its address, and waits for the player.
+const new_game_waits = () => !window.left_behind && document.body.hasAttribute('data-waiting')
+    && /^\?seed=\d+$/.test(location.search) && location.hash === '';
 // Everything on the screen: what the program printed and the echo of what was typed.
 const screen_text = () => document.getElementById('output').textContent;
 // What the program printed, without the echo.
@@ -235,14 +239,88 @@ for (const name of chosen) {
                 await tab.close();
             });
 
+        // Each case: a seed and what is typed, line by line; what the line shows before
+        // Enter, and whether it refused something. The terminal's screen for the same
+        // keys (its line editor's echo too) is what the page's must be, row for row.
+        // At --seed 102 the lord's first answer is the mountain echo of the line; at
+        // --seed 21 パルプンテ casts the spell and pauses, and the pause takes the first
+        // byte of what is typed there, the rest going to the next line.
+        const what_is_heard = [
+            { seed: 102, lines: [['太郎', '太郎'], ['〜é😀ｶﾅ〜', '～??ｶﾅ～']] },
+            { seed: 102, lines: [['一二三四五六七八九十一二三四五', '一二三四五六七八九', 'refused'],
+                ['あ'.repeat(60), 'あ'.repeat(49), 'refused']] },
+            { seed: 102, lines: [['太郎', '太郎'], [`${'あ'.repeat(49)}bc`, `${'あ'.repeat(49)}b`, 'refused']] },
+            { seed: 21, lines: [['太郎', '太郎'], ['パルプンテ', 'パルプンテ'], [`a${'あ'.repeat(50)}`, `a${'あ'.repeat(49)}`, 'refused'],
+                ['さようなら', 'さようなら']] },
+        ];
+        for (const { seed, lines } of what_is_heard) {
+            test(`the line holds what the lord will hear, and its echo is the terminal's: ${lines.map(([line]) => line.slice(0, 12)).join(' / ')}`,
+                time_limit, async () => {
+                    const tab = await open_game(engine, `?seed=${seed}`);
+                    for (const [typed, held, refused] of lines) {
+                        await tab.type(typed);
+                        await keys_handled(tab);
+                        assert.equal(await tab.eval(typed_text), held, `the line after typing ${typed}`);
+                        assert.equal(await tab.eval(() => document.getElementById('line-sign').textContent),
+                            refused ? 'これ以上は入りません' : '', `the sign after ${typed}`);
+                        await tab.press('Enter');
+                        await tab.wait_for(ready);
+                    }
+                    const keys = lines.flatMap(([typed]) => [...typed, '\r']);
+                    const rows = (await tab.eval(screen_text)).split('\n').map((row) => row.trimEnd());
+                    while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+                    assert.deepEqual(rows, shown_at_terminal(program, seed, keys));
+                    await tab.close();
+                });
+        }
+
+        test('an input method\'s composition is left alone until it is committed, then held to what is heard',
+            { ...time_limit, skip: !abilities[name].input_method && 'composes only through the DevTools protocol' },
+            async () => {
+                const tab = await open_game(engine, '?seed=102');
+                await type_line(tab, '太郎');
+                await tab.type('あ'.repeat(48));
+                const input_method = await tab.page.createCDPSession();
+                await input_method.send('Input.imeSetComposition', { text: '〜〜〜', selectionStart: 3, selectionEnd: 3 });
+                await keys_handled(tab);
+                assert.equal(await tab.eval(typed_text), `${'あ'.repeat(48)}〜〜〜`, 'the composition was changed');
+                await input_method.send('Input.insertText', { text: '〜〜〜' });
+                await keys_handled(tab);
+                assert.equal(await tab.eval(typed_text), `${'あ'.repeat(48)}～`);
+                assert.equal(await tab.eval(() => document.getElementById('line-sign').textContent), 'これ以上は入りません');
+                await tab.close();
+            });
+
+        test('a reload plays the game again to where it was, seed and all; a pull at the top reloads nothing while a game is on',
+            time_limit, async () => {
+                const pull_to_refresh = () => getComputedStyle(document.documentElement).overscrollBehaviorY;
+                const tab = await open_game(engine, '');  // seeded from the clock
+                assert.notEqual(await tab.eval(pull_to_refresh), 'auto', 'pull-to-refresh while a game is on');
+                const lines = ['太郎', 'こんにちは', 'そうか'];
+                await play_lines(tab, lines);
+                const seed = await tab.eval(() => new URLSearchParams(location.search).get('seed'));
+                assert.match(seed ?? '', /^\d+$/, 'the address holds no seed');
+                const screen = await tab.eval(screen_text);
+                await tab.eval(() => { window.left_behind = true; });
+                await tab.eval(() => { setTimeout(() => location.reload()); });
+                await tab.wait_for(() => !window.left_behind && document.readyState === 'complete');
+                await tab.wait_for(ready);
+                assert.equal(await tab.eval(screen_text), screen, 'the screen after the reload');
+                const rest = ['なるほど', '本能寺', ''];
+                await play_lines(tab, rest);
+                assert.equal(await tab.eval(printed), printed_at_terminal(seed, [...lines, ...rest]));
+                assert.equal(await tab.eval(pull_to_refresh), 'auto', 'pull-to-refresh once the game is over');
+                await tab.close();
+            });
+
         test('the end stays: neither a second Enter, a held Enter nor typing leaves it; Tab and Enter play again',
             time_limit, async () => {
                 for (const viewport of [desktop, narrow()]) {
                     const tab = await open_game(engine, '?seed=42', viewport);
                     await play_lines(tab, ['太郎', '本能寺']);
-                    const address = await tab.eval(() => location.href);
                     await tab.press('Enter');  // answers the key wait after the closing banner
                     await tab.wait_for(is_over);
+                    const address = await tab.eval(() => location.href);
                     const lines = ['太郎', '本能寺', ''];
                     await assert_the_end_stays(tab, engine, lines, 42);
                     await tab.eval(note_ways_out);
@@ -265,8 +343,9 @@ for (const name of chosen) {
                     // From the message, Tab reaches the button, and Enter on it starts a new game.
                     await tab.press('Tab');
                     assert.equal(await tab.eval(focused_id), 'again');
+                    await tab.eval(() => { window.left_behind = true; });
                     await tab.press('Enter');
-                    await tab.wait_for(() => !location.search && document.body.hasAttribute('data-waiting'));
+                    await tab.wait_for(new_game_waits);
                     assert.equal(await tab.eval(screen_text), printed_at_terminal(0, []));
                     assert.equal(await tab.eval(focused_id), 'line');
                     await tab.close();
@@ -293,9 +372,10 @@ for (const name of chosen) {
             for (const viewport of [desktop, narrow()]) {
                 const tab = await open_game(engine, '?seed=7', viewport);
                 await type_line(tab, '太郎');
+                // The line holds what the lord hears: of the longer line, its first 49 characters.
                 for (const [line, shot] of [[long_line.slice(0, 45), 'typing-45-characters'], [long_line, ''], [longer_line, '']]) {
                     await tab.type(line);
-                    assert.equal(await tab.eval(typed_text), line);
+                    assert.equal(await tab.eval(typed_text), line.slice(0, 49));
                     const layout = await tab.eval(typing_layout);
                     assert.ok(layout.first_line_at_prompt, `the typing starts after ＞: ${JSON.stringify(layout)}`);
                     assert.ok(layout.inside_window, `the typing stays in the window: ${JSON.stringify(layout)}`);
@@ -589,8 +669,9 @@ for (const name of chosen) {
                 assert.deepEqual(await tab.eval(text_takers), []);
                 if (seed === 'abc') {
                     assert.equal(await tab.eval(() => document.getElementById('again').textContent), '?seed なしで遊ぶ');
+                    await tab.eval(() => { window.left_behind = true; });
                     await tab.click(...(await tab.eval(centre_of, '#again')));
-                    await tab.wait_for(() => !location.search && document.body.hasAttribute('data-waiting'));
+                    await tab.wait_for(new_game_waits);
                     assert.equal(await tab.eval(screen_text), printed_at_terminal(0, []));
                 }
                 await tab.close();
@@ -796,7 +877,7 @@ for (const name of chosen) {
         test('a link whose fragment holds markup plays it as typed text: nothing of it becomes part of the page',
             time_limit, async () => {
                 const markup = '<img src=x onerror="document.body.dataset.ran=1">';
-                const lines = [markup, 'こんにちは'];
+                const lines = ['太郎', markup, 'こんにちは'];
                 // The errors are heard from before the page loads: a reload would bring in the
                 // first load's cancelled requests, which are the browser's and not the page's.
                 const tab = await engine.open('about:blank', desktop);
@@ -806,7 +887,7 @@ for (const name of chosen) {
                     tab.page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
                 }
                 await tab.goto(`${server.url}?seed=3#${fragment_of(lines.map((line) => `${line}\n`).join(''))}`);
-                await tab.wait_for(has_echoed_and_waits, `${lines[1]}\n`);
+                await tab.wait_for(has_echoed_and_waits, `${lines[2]}\n`);
                 assert.equal(await tab.eval(printed), printed_at_terminal(3, lines));
                 assert.ok((await tab.eval(screen_text)).includes(`${markup}\n`), 'the markup echoed as text');
                 assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#output *')].map((e) => e.tagName)

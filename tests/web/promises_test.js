@@ -16,7 +16,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const {
-    engines, serve, open_engine, pause, poll, ready, text_takers, clipboard_text, select_lords_words,
+    engines, serve, open_engine, pause, poll, ready, text_takers, clipboard_text, select_lords_words, paste,
     printed_at_terminal: printed_by,
 } = require('./browser');
 
@@ -550,6 +550,37 @@ for (const name of chosen) {
                 }
             });
 
+        test('the prompt and the line stay in view when the visible area changes: a keyboard that takes half, a phone turned, a tap',
+            time_limit, async () => {
+                const narrow = narrowest({ width: 360, height: 640, phone: true });
+                const tab = await open_game(engine, `${server.url}?seed=5`, narrow);
+                await play_lines(tab, ['太郎']);
+                await paste(tab, 'こんにちは\n'.repeat(40));
+                await tab.wait_for(() => document.body.hasAttribute('data-waiting')
+                    && document.getElementById('output').textContent.split('こんにちは\n').length === 41);
+                await tab.type('天下布武');
+                // The line and the end of the prompt before it are within the visible area.
+                const in_view = () => {
+                    const view = window.visualViewport ?? { offsetTop: 0, height: innerHeight };
+                    const line = document.getElementById('line').getBoundingClientRect();
+                    return line.height > 0 && line.top >= view.offsetTop - 1 && line.bottom <= view.offsetTop + view.height + 1;
+                };
+                await tab.wait_for(in_view);
+                assert.ok(await tab.eval(() => document.documentElement.scrollHeight > 2 * innerHeight), 'the conversation outgrew the window');
+                for (const size of [{ width: narrow.width, height: 320 }, { width: 640, height: narrow.width }]) {
+                    await tab.resize(size);
+                    await tab.wait_for(in_view);
+                }
+                // Scrolled back to the top to read, a tap or click in the window brings it back.
+                await tab.eval(() => scrollTo(0, 0));
+                await tab.wait_for(() => scrollY === 0);
+                const [width, height] = await tab.eval(() => [innerWidth, innerHeight]);
+                await tab.click(width / 2, height / 2);
+                await tab.wait_for(in_view);
+                assert.equal(await tab.eval(typed_text), '天下布武');
+                await tab.close();
+            });
+
         // Forced colours: Chromium emulates them for a tab; Firefox forces them when told
         // to use its own colours for every page. WebKitGTK has no forced colours.
         test('in forced colours every button keeps a visible border',
@@ -609,7 +640,7 @@ for (const name of chosen) {
                     await tab.eval(() => { window.left_behind = true; });
                     await tab.click(...(await tab.eval(centre_of, '#again')));
                     await replaced(tab);
-                    assert.equal(await tab.eval(() => location.href), `${home.url}/${other.host}/x`);
+                    assert.equal(await tab.eval(() => location.origin + location.pathname), `${home.url}/${other.host}/x`);
                     assert.deepEqual(await elsewhere.requests(), [], 'the page sent the player elsewhere');
                     await tab.close();
                 } finally {
