@@ -67,8 +67,10 @@ function show(text, kind) {
     keep_in_view();
 }
 
-// A hundred closed groups make a chapter, closed in turn; once drawn, a closed
-// chapter keeps its height and is skipped while out of sight (content-visibility).
+// A hundred closed groups make a chapter, closed in turn. A closed chapter is laid
+// out and painted apart from what follows it (style.css), so that a key late in a
+// long game costs what it costs early; its text stays where a screen reader reads
+// it, however long the game and wherever the view.
 const groups_in_a_chapter = 100;
 let open_group = null;
 let open_chapter = null;
@@ -110,20 +112,8 @@ function add_piece(text, kind) {
     open_group.append(span);
 }
 
-// A chapter's height once laid out: the place it holds while skipped (only where
-// the browser can be told it).
-const chapters_laid_out = window.CSS && CSS.supports('contain-intrinsic-block-size', 'auto 1px')
-    && new ResizeObserver((entries) => {
-        for (const { target, contentRect } of entries) {
-            chapters_laid_out.unobserve(target);
-            target.style.containIntrinsicBlockSize = `auto ${contentRect.height}px`;
-            target.classList.add('kept');
-        }
-    });
-
 function close_chapter(chapter) {
-    chapter.className = 'past';
-    if (chapters_laid_out) chapters_laid_out.observe(chapter);
+    chapter.className = 'past chapter';
 }
 
 // The window follows the newest text: the line being typed, or the end. Once per
@@ -252,7 +242,7 @@ function finish_line() {
     take_edit(true);
     finished_lines.push(line_text);
     set_line('', 0);
-    line_sign.textContent = '';
+    clear_line_sign();
     send_next_line();
 }
 
@@ -303,10 +293,17 @@ function fitted(before, inserted, after) {
     return { text: before + middle + after, caret: before.length + middle.length, refused };
 }
 
+// The line holds `text` with the caret at `caret`; where it holds it already, as
+// typed, the browser's own caret stays untouched (placing it costs a layout).
 function set_line(text, caret) {
     line_text = text;
-    if (field.textContent !== text) field.textContent = text;
+    if (field.textContent === text) return;
+    field.textContent = text;
     if (field.firstChild && document.activeElement === field) getSelection().collapse(field.firstChild, caret);
+}
+
+function clear_line_sign() {
+    if (line_sign.textContent !== '') line_sign.textContent = '';
 }
 
 // The line refused something: the player sees it beside the caret, and a screen
@@ -348,7 +345,7 @@ function take_edit(whole = false) {
         getSelection().collapse(field.firstChild, result.caret + 1);
     }
     if (result.refused) sign_refusal();
-    else line_sign.textContent = '';
+    else clear_line_sign();
 }
 
 // At each wait the line is held to what this wait keeps: text typed before the
@@ -440,7 +437,7 @@ function close_typing() {
     field.hidden = true;
     field.removeAttribute('contenteditable');
     set_line('', 0);
-    line_sign.textContent = '';
+    clear_line_sign();
 }
 
 // At a key wait (after the spell is cast, at a level-up, after the closing banner)

@@ -635,8 +635,8 @@ for (const name of chosen) {
                     await tab.wait_for(() => window.frames_drawn === 5);
                     const at_prompt = await tab.eval(against_one_flow);
                     assert.deepEqual(at_prompt.moved, [], `pieces out of place at ${viewport.width} px`);
-                    assert.ok(at_prompt.compared > 100 && at_prompt.skipped > 0,
-                        `${at_prompt.compared} pieces compared, ${at_prompt.skipped} out of sight`);
+                    assert.ok(at_prompt.compared > 100 && at_prompt.skipped === 0,
+                        `${at_prompt.compared} pieces compared, ${at_prompt.skipped} skipped out of sight`);
                     assert.equal(at_prompt.in_flow, at_prompt.last_line, 'what shares the typing\'s flow');
                     assert.ok(at_prompt.last_line.endsWith('太郎＞'), at_prompt.last_line);
                     await play_lines(tab, ['本能寺', '']);
@@ -702,9 +702,17 @@ for (const name of chosen) {
             await tab.close();
         });
 
-        test('the title is a heading, and the conversation reads whole and in order', time_limit, async () => {
+        // Long enough that its first lines are in chapters closed long ago, and out of
+        // sight: a screen reader reaches them all the same, without scrolling.
+        test('the title is a heading, and the conversation reads whole and in order, however long', time_limit, async () => {
             const tab = await open_game(engine, '?seed=9');
             await play_lines(tab, ['太郎', 'こんにちは', 'なるほど']);
+            await paste(tab, 'そうか\n'.repeat(300));
+            await tab.wait_for(() => document.body.hasAttribute('data-waiting')
+                && document.getElementById('output').textContent.split('そうか\n').length === 301);
+            assert.ok(await tab.eval(() => document.getElementById('output').getBoundingClientRect().top < -5000), 'the start is out of sight');
+            assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#output .said, #output .echo')]
+                .filter((piece) => !piece.checkVisibility({ contentVisibilityAuto: true })).length), 0, 'pieces skipped out of sight');
             assert.equal(await tab.eval(() => [...document.querySelectorAll('h1')].map((h) => h.textContent).join()), '鬼瓦の雷鳴');
             if (engine.can.accessibility_tree) {
                 const tree = await tab.page.accessibility.snapshot({ interestingOnly: false });
