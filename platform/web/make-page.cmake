@@ -4,11 +4,12 @@
 # stylesheet and the script by their SHA-256.
 #
 #   cmake -DTEMPLATE=index.html -DSTYLE=style.css -DRUNNER=program.js -DSCRIPT=onigawara.js
-#         -DPROGRAM=onigawara.wasm -DGZIP=gzip -DBASE64=base64 -DCODE_PAGE=console/cp932.h
-#         -DPAGE=site/index.html -P make-page.cmake
+#         -DPROGRAM=onigawara.wasm -DFIRST_SCREEN=first-screen.html -DGZIP=gzip -DBASE64=base64
+#         -DCODE_PAGE=console/cp932.h -DPAGE=site/index.html -P make-page.cmake
 #
-# The template holds @BYTE_ORDER_MARK@ where the page begins, @STYLE@, @PROGRAM@ (the
-# program's bytes, packed with gzip, in base64) and @SCRIPT@ where they go, and
+# The template holds @BYTE_ORDER_MARK@ where the page begins, @STYLE@, @FIRST_SCREEN@
+# (the markup first-screen.js wrote), @PROGRAM@ (the program's bytes, packed with
+# gzip, in base64) and @SCRIPT@ where they go, and
 # @STYLE_HASH@ and @SCRIPT_HASH@ where the policy names them. The page's script is
 # RUNNER (what runs the program) and then SCRIPT (the page). RUNNER holds
 # [/* cp932_input_extras */] where the program's table of characters
@@ -81,6 +82,7 @@ function(input_extras_of header out)
 endfunction()
 
 file(READ ${STYLE} STYLE)
+file(READ ${FIRST_SCREEN} FIRST_SCREEN)
 file(READ ${RUNNER} runner)
 file(READ ${SCRIPT} page_script)
 string(FIND "${runner}" "[/* cp932_input_extras */]" at)

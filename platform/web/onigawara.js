@@ -153,7 +153,47 @@ let complaint = '';
 function show_program_output(fd, bytes) {
     const text = fd === 0 ? code_page.shown(bytes) : decoders[fd].decode(bytes, { stream: true });
     if (fd === 2) complaint += text;
-    else show(text, 'said');
+    else if (!first_screen_matches(text)) show(text, 'said');
+}
+
+// ---- The first screen -------------------------------------------------------------------
+//
+// The page holds the first screen from its first frame (the build ran the program to
+// its first prompt for it, first-screen.js): what the program prints of it is taken
+// as already shown. Should the program print anything else before it first waits,
+// the screen is its print instead.
+let first_screen_left = output_area.textContent;  // what the program has still to print of it
+let first_screen_printed = '';
+if (first_screen_left !== '') {
+    open_chapter = output_area.lastElementChild;
+    groups_in_open_chapter = open_chapter.childElementCount;
+    open_group = open_chapter.lastElementChild.className === 'past' ? null : open_chapter.lastElementChild;
+}
+
+// True if `text` is the next of what the first screen shows.
+function first_screen_matches(text) {
+    if (first_screen_left === '') return false;
+    if (first_screen_left.startsWith(text)) {
+        first_screen_left = first_screen_left.slice(text.length);
+        first_screen_printed += text;
+        return true;
+    }
+    first_screen_differs();
+    return false;
+}
+
+// What the program printed is not the first screen (or the program ended, or cannot
+// run, before it printed all of it): the screen holds what it printed, and no more.
+function first_screen_differs() {
+    if (first_screen_left === '' && first_screen_printed === '') return;
+    output_area.textContent = '';
+    open_chapter = null;
+    open_group = null;
+    groups_in_open_chapter = 0;
+    first_screen_left = '';
+    const printed = first_screen_printed;
+    first_screen_printed = '';
+    show(printed, 'said');
 }
 
 // After one visit the page plays with the network gone (sw.js). A browser lets a
@@ -370,10 +410,10 @@ function text_around_caret() {
     return [before.toString(), after.toString()];
 }
 
-// Pasted text goes in at the caret; each line break in it is an Enter.
+// Pasted text goes in at the caret (between `before` and `after`, what is typed
+// around it); each line break in it is an Enter.
 //   typed 'ab|c', pasted 'x\ny\nz': sends 'abxc', then 'y'; 'z' stays typed.
-function paste(text) {
-    const [before, after] = text_around_caret();
+function paste(text, [before, after] = text_around_caret()) {
     const pieces = text.split(/\r\n|\r|\n/);
     if (pieces.length === 1) {
         const result = fitted(before, text, after);
@@ -402,30 +442,38 @@ function focus_typing() {
     if (!caret_inside) getSelection().collapse(field, field.childNodes.length);
 }
 
-// The program has loaded and waits for the first time: the line takes text. The
-// caret goes in at the frame that first shows the prompt, as the browser lays the
-// page out for that frame: put in at once, it made the browser lay out and shape
-// all the text there and then, before the page's script could end (the first time,
-// with the fonts to find, 5 to 50 ms here). A key pressed before that frame still
-// reaches the line, as one pressed while nothing has focus does. A browser that
-// draws nothing until it has read the whole page (WebKit, with little text yet)
-// gets the caret a moment later all the same.
+// The line takes text from the first frame, while the program loads: what is typed
+// then waits for it. The page's markup makes the line editable and puts the caret in
+// it (autofocus) as the browser draws that frame; this makes sure of both where the
+// browser did neither (an editable that is plain text only came in 2025), and takes
+// what was typed before this script ran, line breaks and all.
 const caret_at_the_latest_ms = 100;
 function open_typing() {
-    document.documentElement.classList.add('playing');
     loading.hidden = true;
-    field.setAttribute('contenteditable', 'plaintext-only');
-    if (!field.isContentEditable) field.setAttribute('contenteditable', 'true');  // browsers before 2025
-    field.hidden = false;
-    let caret_put = false;  // once, by whichever comes first
-    const put_caret = () => {
-        if (caret_put) return;
-        caret_put = true;
+    if (!field.isContentEditable) field.setAttribute('contenteditable', 'true');
+    if (field.hasChildNodes()) {
+        // An editable that ends in a line break holds one more, after the caret, for
+        // the caret's own line to show: that one was never typed.
+        const typed_early = field.innerText;
+        paste(text_around_caret()[1] === '\n' && typed_early.endsWith('\n') ? typed_early.slice(0, -1) : typed_early, ['', '']);
+    }
+    once_at_the_latest(requestAnimationFrame, caret_at_the_latest_ms, () => {
         if (field.isContentEditable && nothing_has_focus()) focus_typing();
-    };
-    requestAnimationFrame(put_caret);
-    setTimeout(put_caret, caret_at_the_latest_ms);
+    });
     keep_in_view();
+}
+
+// `then` once, at the next `when` (requestAnimationFrame) or after `ms`, whichever
+// comes first (a browser draws no frame for a tab out of sight).
+function once_at_the_latest(when, ms, then) {
+    let done = false;
+    const once = () => {
+        if (done) return;
+        done = true;
+        then();
+    };
+    when(once);
+    setTimeout(once, ms);
 }
 
 // The game is over: nothing takes text any more, and what was still to be sent is dropped.
@@ -444,10 +492,13 @@ function close_typing() {
 // the program prints nothing that asks for the key, as at a terminal: beside the
 // caret, outside the program's text, the page says that Enter goes on, in a status
 // that a screen reader reads out once, each time the program stops so.
+let waited_yet = false;
 function program_waits_for_player({ for_key, line_capacity }) {
     line_limit = { capacity: line_capacity, key_wait: for_key };
-    if (field.hidden) {
-        open_typing();
+    if (!waited_yet) {
+        waited_yet = true;
+        if (first_screen_left !== '') first_screen_differs();
+        first_screen_printed = '';
         once_page_read(() => {
             link_icons();
             register_worker_when_idle();
@@ -687,13 +738,19 @@ document.getElementById('copy-conversation').addEventListener('click', () => cop
 // The program ends with status 2 only when its command line is wrong, and the page
 // passes nothing but the seed.
 function seed_refused() {
+    first_screen_differs();
     show_end('?seed に使えるのは 0 から 4294967295 までの整数です。', '?seed なしで遊ぶ');
 }
 
 // Where the program cannot run at all, the page says why in one sentence, where it
 // said that it loads: the game never began, so nothing says that it ended.
 function cannot_play(why) {
+    close_typing();
+    first_screen_printed = '';
+    first_screen_differs();
     loading.textContent = why;
+    loading.className = 'now';
+    loading.hidden = false;
 }
 
 async function play() {
@@ -722,20 +779,26 @@ async function play() {
     offer_share();
 }
 
+open_typing();
 replay_typed_lines();
 // A game seeded from the clock has its seed in the address at once: a reload before
 // the first line is the same game.
 if (!new URLSearchParams(location.search).has('seed')) keep_game_in_address();
-play().catch((error) => {
-    // A browser too old for the page's Content-Security-Policy, which allows the
-    // compiling of the program by a word ('wasm-unsafe-eval') that it does not know.
-    if (error instanceof program_refused) {
-        cannot_play('この遊びには、もっと新しいブラウザーが要ります。');
-        throw error.cause;
-    }
-    show(`${error}\n`, 'said error');
-    show_end();
-    throw error;
-});
+// The program is unpacked, compiled and run once the first frame is drawn, with the
+// first screen and the line in it: the player sees them, and types, meanwhile.
+once_at_the_latest((then) => requestAnimationFrame(() => setTimeout(then)), caret_at_the_latest_ms, start_playing);
+function start_playing() {
+    play().catch((error) => {
+        // A browser too old for the page's Content-Security-Policy, which allows the
+        // compiling of the program by a word ('wasm-unsafe-eval') that it does not know.
+        if (error instanceof program_refused) {
+            cannot_play('この遊びには、もっと新しいブラウザーが要ります。');
+            throw error.cause;
+        }
+        show(`${error}\n`, 'said error');
+        show_end();
+        throw error;
+    });
+}
 
 }());

@@ -419,7 +419,10 @@ for (const name of chosen) {
             }
         });
 
-        test('while the page is read, it says it loads, takes no text, and Enter and clicks go nowhere; then the first prompt is as at a terminal',
+        // The page shows its first screen, the program's own (the build ran it), and the
+        // line takes keys from the first frame; what is typed reaches the program once
+        // it is ready, as typed.
+        test('while the page is read, the first screen is there and the line takes keys, which reach the program once it is ready; Enter and clicks go nowhere else',
             time_limit, async () => {
                 await server.hold('', '<script');  // the page, read up to the program and its script
                 let tab;
@@ -428,37 +431,38 @@ for (const name of chosen) {
                     await tab.goto(`${server.url}?seed=11`, { wait: false });
                     await tab.wait_for(() => location.search === '?seed=11' && document.getElementById('ended') !== null);
                     assert.equal(await tab.eval(() => 'onigawara_code_page' in window), false, 'the script had run');
-                    const loading = await tab.eval(() => {
-                        const status = [...document.querySelectorAll('#screen *')].find((element) => /読み込み中/.test(element.textContent)
-                            && element.children.length === 0 && element.getClientRects().length > 0);
-                        return status ? status.textContent : null;
-                    });
-                    assert.ok(loading, 'no loading state on the screen');
+                    assert.equal(await tab.eval(screen_text), printed_at_terminal(11, []));
+                    assert.ok(!(await tab.eval(page_says)).includes('読み込み中'), 'the page says it loads');
+                    assert.deepEqual(await tab.eval(text_takers), ['line']);
+                    assert.equal(await tab.eval(() => document.forms.length), 0, 'a form that could be submitted');
                     if (engine.can.keys_while_reading) {
+                        await tab.wait_for(() => document.activeElement === document.getElementById('line'));
                         await tab.eval(() => { window.still_here = true; });
                         await tab.eval(note_ways_out);
-                        await tab.click(200, 300);
-                        for (const key of ['Tab', 'Tab', 'Enter']) await tab.press(key);
                         await tab.type('太郎');
                         await tab.press('Enter');
-                        await tab.type('鬼瓦');
-                        await tab.press('Enter');
+                        await tab.type('こん');
                         await keys_handled(tab);
-                        assert.deepEqual(await tab.eval(ways_out), [], 'a click or a key while loading went somewhere');
+                        assert.deepEqual(await tab.eval(ways_out), [], 'a key while loading went somewhere');
                         assert.equal(await tab.eval(() => window.still_here === true && location.search), '?seed=11', 'the page navigated');
-                        assert.ok(!(await tab.eval(page_says)).includes('太郎'), 'text typed while loading shows');
                     }
-                    assert.deepEqual(await tab.eval(text_takers), [], 'a field takes text while the program loads');
-                    assert.equal(await tab.eval(() => document.forms.length), 0, 'a form that could be submitted');
                 } finally {
                     await server.release('');
                 }
                 await tab.wait_for(ready);
-                assert.equal(await tab.eval(screen_text), printed_at_terminal(11, []));
-                assert.ok(!(await tab.eval(page_says)).includes('読み込み中'), 'the loading state stays');
+                if (engine.can.keys_while_reading) {
+                    await tab.wait_for(has_echoed_and_waits, '太郎\n');
+                    assert.equal(await tab.eval(printed), printed_at_terminal(11, ['太郎']));
+                    assert.equal(await tab.eval(typed_text), 'こん');
+                    await tab.press('Enter');
+                    await tab.wait_for(has_echoed_and_waits, 'こん\n');
+                    assert.equal(await tab.eval(printed), printed_at_terminal(11, ['太郎', 'こん']));
+                } else {
+                    assert.equal(await tab.eval(screen_text), printed_at_terminal(11, []));
+                    await play_lines(tab, ['太郎', 'こん']);
+                    assert.equal(await tab.eval(printed), printed_at_terminal(11, ['太郎', 'こん']));
+                }
                 assert.equal(await tab.eval(focused_id), 'line');
-                await play_lines(tab, ['太郎', 'こんにちは']);
-                assert.equal(await tab.eval(printed), printed_at_terminal(11, ['太郎', 'こんにちは']));
                 await tab.close();
             });
 
