@@ -1,17 +1,16 @@
 // The page around the conversation: runs the program and lends it a console.
 //
 // The program is the same C++ as at the terminal, built for WebAssembly with its
-// own port for the page (web_console.cpp). It reads the player's lines
-// through the import page.read, which waits: when nothing has been typed yet, the
-// program's stack is saved (binaryen's asyncify pass, applied at build time, does
-// the saving and rewinding) and control comes back here; once a line is typed, the
-// stack is rewound into the same read, which returns it. Text crosses as code page
-// 932 both ways: the page shows it with the browser's own Shift_JIS decoder, and
-// converts what is typed with a map built once from that decoder.
+// own port for the page (web_console.cpp), and run by program.js. It reads the
+// player's lines through the import page.read, which waits until a line is typed.
+// Text crosses as code page 932 both ways: the page shows it with the browser's own
+// Shift_JIS decoder, and converts what is typed with a map built once from that
+// decoder.
 //
 // The build puts this script inside index.html (make-page.cmake), at its end, after
-// the program's bytes: one response brings all the page needs, and the program runs
-// to its first prompt while the page is read, before the browser first draws it.
+// program.js and the program's bytes: one response brings all the page needs. The
+// page's markup already holds the first screen and the line, which the browser
+// draws first; the program runs once that frame is drawn.
 'use strict';
 
 (function () {
@@ -244,8 +243,8 @@ function once_page_read(then) {
 //
 // The line being typed is an editable span in the same flow as the program's output:
 // it starts right after the prompt and wraps at the edge of the window, as typing
-// does at a terminal. It takes text only while the program runs: not while the
-// program loads, and not once the game is over.
+// does at a terminal. It takes text from the first frame, while the program loads
+// (what is typed then waits for it), and until the game is over.
 
 // Lines the player has finished and the program has not been sent yet, in order.
 // Each is sent when the program next waits for the player, as if typed then, so a

@@ -3,6 +3,11 @@
 // Nothing here touches a document: the page (onigawara.js) uses it, and so does the
 // build, which runs the program in node until it first waits (first-screen.js).
 //
+// The program reads through the import page.read, which waits: when nothing has
+// been typed yet, the program's stack is saved (binaryen's asyncify pass, applied at
+// build time, does the saving and rewinding) and control comes back here; once a
+// line is typed, the stack is rewound into the same read, which returns it.
+//
 // The build puts this file inside index.html, before the page's own script
 // (make-page.cmake).
 'use strict';
