@@ -62,9 +62,9 @@ function note_keys() {
 
 
 // The lines echoed on the screen: each one sent to the program.
-const lines_sent = () => [...document.querySelectorAll('#output .typed')].map((echo) => echo.textContent).join('').split('\n').length - 1;
+const lines_sent = () => [...document.querySelectorAll('#output .echo')].map((echo) => echo.textContent).join('').split('\n').length - 1;
 const waits_after = (count) => document.body.hasAttribute('data-waiting')
-    && [...document.querySelectorAll('#output .typed')].map((echo) => echo.textContent).join('').split('\n').length - 1 === count;
+    && [...document.querySelectorAll('#output .echo')].map((echo) => echo.textContent).join('').split('\n').length - 1 === count;
 
 // ---- One engine ------------------------------------------------------------------------------
 

@@ -4,13 +4,15 @@
 //     compressed with gzip -9 (what a static host that compresses would send), and
 //     how the program splits into code and data; beside it, the rest of the site,
 //     and which files the browser asks for before the first prompt and after it;
-//   - the time from navigation to the first prompt (the program waiting for the
-//     player's name), against the time the same server takes to load a static HTML
-//     page holding the same text with the same stylesheet, in a file of its own and
-//     inside the page. Each page is loaded in a fresh browser context (nothing
-//     cached), the three in turn, RUNS times each after one load of each that is
-//     not counted; the figures are medians. Beside them, when each page first
-//     showed something (the browser's first contentful paint): what the player sees;
+//   - the time from navigation to the first prompt: the end of the first frame drawn
+//     after the first screen's text (the name prompt last) stands whole in the
+//     document, noted in the page (a mutation observer, then the frame), against the
+//     same for a static HTML page holding the same text with the same stylesheet, in
+//     a file of its own and inside the page. Each page is loaded in a fresh browser
+//     context (nothing cached), the three in turn, RUNS times each after one load of
+//     each that is not counted; the figures are medians. Beside them, when the
+//     program itself first waited for the player, and when each page first showed
+//     something (the browser's first contentful paint);
 //   - the same for repeat visits: each page loaded again in a context that has
 //     loaded it before, served as a static host serves it (the browser may keep
 //     files and revalidate them).
@@ -57,15 +59,29 @@ function wasm_sections(bytes) {
     return Object.fromEntries(Object.entries(parts).map(([name, pieces]) => [name, Buffer.concat(pieces)]));
 }
 
-// Runs in the page before its own script: notes when the program first waits for
-// the player, and when the page has loaded, in ms since navigation began.
-function note_times() {
-    new MutationObserver((changes, observer) => {
-        if (document.body.hasAttribute('data-waiting')) {
-            window.first_prompt_ms = performance.now();
-            observer.disconnect();
-        }
-    }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-waiting'] });
+// Runs in the page before its own script, in ms since navigation began: the end of
+// the first frame drawn once `first_screen` is the whole text of #output (first_prompt_ms;
+// a task posted from that frame's animation callbacks runs once the frame is drawn),
+// when the program first waits for the player (program_waits_ms) and when the page
+// has loaded (loaded_ms).
+function note_times(first_screen) {
+    const screen_watch = new MutationObserver(() => {
+        const output = document.getElementById('output');
+        if (!output || output.textContent !== first_screen) return;
+        screen_watch.disconnect();
+        requestAnimationFrame(() => {
+            const after_frame = new MessageChannel();
+            after_frame.port1.onmessage = () => { window.first_prompt_ms = performance.now(); };
+            after_frame.port2.postMessage(null);
+        });
+    });
+    screen_watch.observe(document, { childList: true, characterData: true, subtree: true });
+    const wait_watch = new MutationObserver(() => {
+        if (!document.body.hasAttribute('data-waiting')) return;
+        window.program_waits_ms = performance.now();
+        wait_watch.disconnect();
+    });
+    wait_watch.observe(document, { attributes: true, subtree: true, attributeFilter: ['data-waiting'] });
     window.addEventListener('load', () => { window.loaded_ms = performance.now(); });
 }
 
@@ -73,17 +89,20 @@ function note_times() {
 const first_paint = () => performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
 
 // Loads `url` in a fresh context; resolves to the time `noted` names, the time of
-// the first paint and the text of #output.
-async function load_once(browser, url, noted) {
+// the first paint, the time `also` names (if any), and the text of #output once
+// the program waits (if it is the game's page).
+async function load_once(browser, url, first_screen, noted, also = null) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
-    await page.evaluateOnNewDocument(note_times);
+    await page.evaluateOnNewDocument(note_times, first_screen);
     await page.goto(url);
-    const ms = await (await page.waitForFunction((name) => window[name], { timeout: 20000 }, noted)).jsonValue();
+    const noted_ms = async (name) => (await page.waitForFunction((key) => window[key], { timeout: 20000 }, name)).jsonValue();
+    const ms = await noted_ms(noted);
     const painted = await (await page.waitForFunction(first_paint, { timeout: 20000 })).jsonValue();
+    const also_ms = also ? await noted_ms(also) : null;
     const text = await page.$eval('#output', (output) => output.textContent);
     await context.close();
-    return { ms, painted, text };
+    return { ms, painted, also_ms, text };
 }
 
 // The paths the server is asked for before the first prompt and after it, until the
@@ -110,10 +129,10 @@ async function requests_around_first_prompt(browser, server, query) {
 
 // Loads `url` again and again in one context, `runs` times after a first load that
 // fills the cache; resolves to the times.
-async function repeat_visits(browser, url, noted, runs) {
+async function repeat_visits(browser, url, first_screen, noted, runs) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
-    await page.evaluateOnNewDocument(note_times);
+    await page.evaluateOnNewDocument(note_times, first_screen);
     const times = [];
     for (let i = 0; i <= runs; ++i) {
         await page.goto(url);
@@ -152,14 +171,17 @@ ${stylesheet_inside === undefined ? '<link rel="stylesheet" href="static.css">' 
 const page_files = ['index.html'];
 
 // What lies inside the page's <style> and <script> elements: the stylesheet, the
-// program (packed with gzip, in base64) and the script.
+// program (packed with gzip, in base64) and the script; and the text of its first
+// screen, in #output.
 function page_parts(bytes) {
     const text = bytes.toString('utf8');
-    const inside = (start) => {
+    const inside = (start, end = '</') => {
         const at = text.indexOf(start);
-        return at < 0 ? Buffer.alloc(0) : Buffer.from(text.slice(at + start.length, text.indexOf('</', at)), 'utf8');
+        return at < 0 ? Buffer.alloc(0) : Buffer.from(text.slice(at + start.length, text.indexOf(end, at)), 'utf8');
     };
-    return { stylesheet: inside('<style>'), program: inside('<script id="program" type="text/plain">'), script: inside('<script>') };
+    const first_screen = inside('<div id="output" role="log">', '</div>').toString('utf8').replace(/<[^>]*>/g, '')
+        .replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
+    return { stylesheet: inside('<style>'), program: inside('<script id="program" type="text/plain">'), script: inside('<script>'), first_screen };
 }
 
 function print_sizes(folder, requests) {
@@ -205,24 +227,27 @@ async function main() {
     const chromium = await open_browser();
     try {
         const game_url = `${server.url}?seed=1`;
-        const first = await load_once(chromium.browser, game_url, 'first_prompt_ms');
+        const { stylesheet, first_screen } = page_parts(fs.readFileSync(path.join(folder, 'index.html')));
+        const first = await load_once(chromium.browser, game_url, first_screen, 'first_prompt_ms', 'program_waits_ms');
+        if (first.text !== first_screen) throw new Error(`the program's first screen is not the page's: ${JSON.stringify(first.text)}`);
         print_sizes(folder, await requests_around_first_prompt(chromium.browser, server, '?seed=1'));
-        const stylesheet = page_parts(fs.readFileSync(path.join(folder, 'index.html'))).stylesheet.toString('utf8');
         fs.writeFileSync(path.join(folder, 'static.css'), stylesheet);
-        fs.writeFileSync(path.join(folder, 'static.html'), static_page(first.text));
-        fs.writeFileSync(path.join(folder, 'static-inside.html'), static_page(first.text, stylesheet));
+        fs.writeFileSync(path.join(folder, 'static.html'), static_page(first_screen));
+        fs.writeFileSync(path.join(folder, 'static-inside.html'), static_page(first_screen, stylesheet.toString('utf8')));
 
         const pages = [
-            { name: 'The page', until: 'to its first prompt', url: game_url, noted: 'first_prompt_ms', ms: [], painted: [] },
-            { name: 'A static page of the same text, stylesheet in a file', until: 'loaded', url: `${server.url}static.html`, noted: 'loaded_ms', ms: [], painted: [] },
-            { name: 'The same, its stylesheet inside it', until: 'loaded', url: `${server.url}static-inside.html`, noted: 'loaded_ms', ms: [], painted: [] },
+            { name: 'The page', url: game_url, also: 'program_waits_ms', ms: [], painted: [], also_ms: [] },
+            { name: 'A static page of the same text, stylesheet in a file', url: `${server.url}static.html`, ms: [], painted: [] },
+            { name: 'The same, its stylesheet inside it', url: `${server.url}static-inside.html`, ms: [], painted: [] },
         ];
-        for (const page of pages) await load_once(chromium.browser, page.url, page.noted);  // the first of each is slower
+        // The first of each is slower.
+        for (const page of pages) await load_once(chromium.browser, page.url, first_screen, 'first_prompt_ms', page.also);
         for (let i = 0; i < runs; ++i) {
             for (const page of pages) {
-                const { ms, painted } = await load_once(chromium.browser, page.url, page.noted);
+                const { ms, painted, also_ms } = await load_once(chromium.browser, page.url, first_screen, 'first_prompt_ms', page.also);
                 page.ms.push(ms);
                 page.painted.push(painted);
+                if (page.also) page.also_ms.push(also_ms);
             }
         }
         // One line per page: the median of its times under `key`, and how it compares
@@ -237,15 +262,17 @@ async function main() {
                 console.log(`  ${label(page).padEnd(64)} ${median(page[key]).toFixed(1).padStart(6)} ms (${spread(page[key])})${ratio}`);
             }
         };
-        console.log(`First visits, medians of ${runs}, each in a fresh context:`);
-        print_medians('ms', (page) => `${page.name}, ${page.until}:`, (ratio) => `the page takes ${ratio} times as long`);
+        console.log(`First visits, medians of ${runs}, each in a fresh context; load average ${os.loadavg().map((l) => l.toFixed(2)).join(', ')}:`);
+        console.log('The first prompt: the end of the first frame drawn once the first screen stands in the document:');
+        print_medians('ms', (page) => `${page.name}:`, (ratio) => `the page takes ${ratio} times as long`);
+        console.log(`  The program itself first waited for the player at ${median(pages[0].also_ms).toFixed(1)} ms (${spread(pages[0].also_ms)})`);
         console.log('The first paint of each, in the same loads:');
         print_medians('painted', (page) => `${page.name}:`, (ratio) => `the page's comes ${ratio} times as late`);
 
         const hosted = await serve(folder, { like_a_host: true });
         try {
-            const game_again = await repeat_visits(chromium.browser, `${hosted.url}?seed=1`, 'first_prompt_ms', runs);
-            const static_again = await repeat_visits(chromium.browser, `${hosted.url}static.html`, 'loaded_ms', runs);
+            const game_again = await repeat_visits(chromium.browser, `${hosted.url}?seed=1`, first_screen, 'first_prompt_ms', runs);
+            const static_again = await repeat_visits(chromium.browser, `${hosted.url}static.html`, first_screen, 'first_prompt_ms', runs);
             console.log(`Repeat visits, median of ${runs}: first prompt ${median(game_again).toFixed(1)} ms (${spread(game_again)}), ` +
                 `static page ${median(static_again).toFixed(1)} ms (${spread(static_again)}), ` +
                 `ratio ${(median(game_again) / median(static_again)).toFixed(2)}`);

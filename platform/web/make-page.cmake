@@ -3,14 +3,16 @@
 # the program while the page is read. The page's Content-Security-Policy names the
 # stylesheet and the script by their SHA-256.
 #
-#   cmake -DTEMPLATE=index.html -DSTYLE=style.css -DSCRIPT=onigawara.js -DPROGRAM=onigawara.wasm
-#         -DGZIP=gzip -DBASE64=base64 -DCODE_PAGE=console/cp932.h -DPAGE=site/index.html
-#         -P make-page.cmake
+#   cmake -DTEMPLATE=index.html -DSTYLE=style.css -DRUNNER=program.js -DSCRIPT=onigawara.js
+#         -DPROGRAM=onigawara.wasm -DFIRST_SCREEN=first-screen.html -DGZIP=gzip -DBASE64=base64
+#         -DCODE_PAGE=console/cp932.h -DPAGE=site/index.html -P make-page.cmake
 #
-# The template holds @BYTE_ORDER_MARK@ where the page begins, @STYLE@, @PROGRAM@ (the
-# program's bytes, packed with gzip, in base64) and @SCRIPT@ where they go, and
-# @STYLE_HASH@ and @SCRIPT_HASH@ where the policy names them. The
-# script holds [/* cp932_input_extras */] where the program's table of characters
+# The template holds @BYTE_ORDER_MARK@ where the page begins, @STYLE@, @FIRST_SCREEN@
+# (the markup first-screen.js wrote), @PROGRAM@ (the program's bytes, packed with
+# gzip, in base64) and @SCRIPT@ where they go, and
+# @STYLE_HASH@ and @SCRIPT_HASH@ where the policy names them. The page's script is
+# RUNNER (what runs the program) and then SCRIPT (the page). RUNNER holds
+# [/* cp932_input_extras */] where the program's table of characters
 # typed under their JIS forms goes, from CODE_PAGE: the page reads them as the
 # program does, from the one table.
 
@@ -80,11 +82,14 @@ function(input_extras_of header out)
 endfunction()
 
 file(READ ${STYLE} STYLE)
-file(READ ${SCRIPT} SCRIPT)
-string(FIND "${SCRIPT}" "[/* cp932_input_extras */]" at)
+file(READ ${FIRST_SCREEN} FIRST_SCREEN)
+file(READ ${RUNNER} runner)
+file(READ ${SCRIPT} page_script)
+string(FIND "${runner}" "[/* cp932_input_extras */]" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "${SCRIPT} has no [/* cp932_input_extras */] for the table to go")
+  message(FATAL_ERROR "${RUNNER} has no [/* cp932_input_extras */] for the table to go")
 endif()
+set(SCRIPT "${runner}\n${page_script}")
 input_extras_of(${CODE_PAGE} input_extras)
 string(REPLACE "[/* cp932_input_extras */]" "${input_extras}" SCRIPT "${SCRIPT}")
 # Until its script begins, the browser reads the page's text: each 100 KB of it put
@@ -104,7 +109,7 @@ string(ASCII 239 187 191 BYTE_ORDER_MARK)
 string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" SCRIPT "${SCRIPT}")
 string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/\n?" "" STYLE "${STYLE}")
 check_inside(style ${STYLE} "${STYLE}")
-check_inside(script ${SCRIPT} "${SCRIPT}")
+check_inside(script "${RUNNER} and ${SCRIPT}" "${SCRIPT}")
 string(SHA256 style_hex "${STYLE}")
 string(SHA256 script_hex "${SCRIPT}")
 base64_of_hex(${style_hex} STYLE_HASH)

@@ -1,439 +1,35 @@
 // The page around the conversation: runs the program and lends it a console.
 //
 // The program is the same C++ as at the terminal, built for WebAssembly with its
-// own port for the page (web_console.cpp). It reads the player's lines
-// through the import page.read, which waits: when nothing has been typed yet, the
-// program's stack is saved (binaryen's asyncify pass, applied at build time, does
-// the saving and rewinding) and control comes back here; once a line is typed, the
-// stack is rewound into the same read, which returns it. Text crosses as code page
-// 932 both ways: the page shows it with the browser's own Shift_JIS decoder, and
-// converts what is typed with a map built once from that decoder.
+// own port for the page (web_console.cpp), and run by program.js. It reads the
+// player's lines through the import page.read, which waits until a line is typed.
+// Text crosses as code page 932 both ways: the page shows it with the browser's own
+// Shift_JIS decoder, and converts what is typed with a map built once from that
+// decoder.
 //
 // The build puts this script inside index.html (make-page.cmake), at its end, after
-// the program's bytes: one response brings all the page needs, and the program runs
-// to its first prompt while the page is read, before the browser first draws it.
+// program.js and the program's bytes: one response brings all the page needs. The
+// page's markup already holds the first screen and the line, which the browser
+// draws first; the program runs once that frame is drawn.
 'use strict';
 
 (function () {
 
-// ---- Code page 932 ------------------------------------------------------------------
-
-const code_page = (function () {
-    const decoder = new TextDecoder('shift_jis');
-    const is_lead_byte = (b) => (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
-    const undefined_byte = 0x80;
-
-    // Characters that input methods give under their JIS forms, read as the code
-    // page's own (〜 as the 0x8160 of ～): [code point, code] pairs that the build
-    // writes here from the program's own table (console/cp932.h).
-    const input_extras = new Map([/* cp932_input_extras */]);
-
-    // What the program prints, as text: whole characters, as the program's own
-    // tables show them. The browser's decoder differs from them only where the
-    // program never prints: it reads 0x80 as U+0080, where the code page defines
-    // nothing, and a lead byte before 0xFD-0xFF as one undefined character, where
-    // each of the two is one. The program also sends a lead byte cut off at the end
-    // of a piece of a print as 0x80.
-    function shown(bytes) {
-        let fixed = null;
-        for (let i = 0; i < bytes.length; ++i) {
-            if (!is_lead_byte(bytes[i])) continue;
-            if (i + 1 < bytes.length && bytes[i + 1] >= 0xfd) (fixed ??= bytes.slice())[i] = undefined_byte;
-            else ++i;
-        }
-        return decoder.decode(fixed ?? bytes).replaceAll('\u0080', '\ufffd');
-    }
-
-    // Code point -> code, from the decoder: the half-width katakana, then every
-    // pair. Where pairs share a character, the first holds, and the NEC-selected
-    // IBM extensions (leads 0xED and 0xEE) come after the IBM extensions
-    // themselves, as when the code page encodes.
-    function build_map() {
-        const leads = [];
-        for (let b = 0x81; b <= 0xfc; ++b) if (is_lead_byte(b) && b !== 0xed && b !== 0xee) leads.push(b);
-        leads.push(0xed, 0xee);
-        const trails = [];
-        for (let b = 0x40; b <= 0xfc; ++b) if (b !== 0x7f) trails.push(b);
-        const pairs = new Uint8Array(leads.length * trails.length * 2);
-        let at = 0;
-        for (const lead of leads) for (const trail of trails) { pairs[at++] = lead; pairs[at++] = trail; }
-        const text = decoder.decode(pairs);
-        const map = new Map();
-        for (let b = 0xa1; b <= 0xdf; ++b) map.set(0xff61 + b - 0xa1, b);
-        let i = 0;
-        for (const lead of leads) {
-            for (const trail of trails) {
-                const code_point = text.charCodeAt(i++);
-                if (code_point === 0xfffd) {
-                    if (trail < 0x80) ++i;  // the decoder gave back the second byte
-                } else if (!map.has(code_point)) {
-                    map.set(code_point, (lead << 8) | trail);
-                }
-            }
-        }
-        for (const [code_point, code] of input_extras) if (!map.has(code_point)) map.set(code_point, code);
-        return map;
-    }
-    let by_code_point = null;
-
-    // What the player types, as the program reads it: each character it cannot
-    // hold (an emoji, é, a lone surrogate) becomes one '?'.
-    function typed(text) {
-        by_code_point ??= build_map();
-        const bytes = new Uint8Array(text.length * 2);
-        let size = 0;
-        for (const character of text) {
-            const code_point = character.codePointAt(0);
-            const code = code_point < 0x80 ? code_point : by_code_point.get(code_point) ?? 0x3f;
-            if (code > 0xff) bytes[size++] = code >> 8;
-            bytes[size++] = code & 0xff;
-        }
-        return bytes.subarray(0, size);
-    }
-
-    // UTF-8 bytes as text, by the rule the program follows at a UTF-8 terminal, so
-    // that bytes from a link reach it as the same bytes typed there would: each
-    // malformed piece becomes one U+FFFD, which `typed` makes one '?'. A piece is a
-    // byte that begins no character (80-C1, F5-FF), or a lead byte (C2-F4) with the
-    // continuation bytes after it, up to the length it announces, when they are too
-    // few or make an overlong form, a surrogate or a code point beyond U+10FFFF:
-    //     E3 81 41 -> U+FFFD A     ED A0 80 -> U+FFFD     C0 80 -> U+FFFD U+FFFD
-    function text_of_utf8(bytes) {
-        let text = '';
-        for (let i = 0; i < bytes.length;) {
-            const first = bytes[i];
-            const length = first < 0x80 ? 1 : first < 0xc2 ? 0 : first < 0xe0 ? 2 : first < 0xf0 ? 3 : first < 0xf5 ? 4 : 0;
-            let code_point = length === 1 ? first : first & (0x7f >> length);
-            let got = 1;
-            for (; got < length && (bytes[i + got] & 0xc0) === 0x80; ++got) code_point = (code_point << 6) | (bytes[i + got] & 0x3f);
-            const whole = got === length && code_point >= [0, 0, 0, 0x800, 0x10000][length]
-                && (code_point < 0xd800 || code_point > 0xdfff) && code_point <= 0x10ffff;
-            text += whole ? String.fromCodePoint(code_point) : '\ufffd';
-            i += got;
-        }
-        return text;
-    }
-
-    return { shown, typed, text_of_utf8 };
-}());
-// For the tests, which hold it to the program's own tables.
+const { code_page, input_queue, unpacked, run_program, program_refused } = onigawara_program;
+// For the tests, which hold them to the program's own tables and to what gzip packs.
 window.onigawara_code_page = code_page;
+window.onigawara_gunzip = onigawara_program.gunzip;
 
-// ---- Typed lines, waiting to be read ---------------------------------------------
-
-// Bytes typed and not yet read, in order. A read takes what it can hold and leaves
-// the rest, so a key wait that takes one byte leaves the rest of its line.
-const typed = {
-    chunks: [],
-    offset: 0,     // into chunks[0]
-    wake: null,    // resolves the wait of a program that found nothing to read
-
-    push(bytes) {
-        this.chunks.push(bytes);
-        if (this.wake) { const wake = this.wake; this.wake = null; wake(); }
-    },
-    empty() { return this.chunks.length === 0; },
-    take_into(target) {
-        let taken = 0;
-        while (taken < target.length && this.chunks.length > 0) {
-            const chunk = this.chunks[0];
-            const count = Math.min(target.length - taken, chunk.length - this.offset);
-            target.set(chunk.subarray(this.offset, this.offset + count), taken);
-            taken += count;
-            this.offset += count;
-            if (this.offset === chunk.length) { this.chunks.shift(); this.offset = 0; }
-        }
-        return taken;
-    },
-    // Resolves once something is there to read: at once if it already is.
-    arrival() { return this.empty() ? new Promise((resolve) => { this.wake = resolve; }) : Promise.resolve(); },
-};
-
-// ---- The program -------------------------------------------------------------------
-
-class program_exit {
-    constructor(status) { this.status = status; }
-}
-// The browser would not compile or start the program: `cause` says why.
-class program_refused {
-    constructor(cause) { this.cause = cause; }
-}
-
-const asyncify_unwinding = 1;
-const wasi_errno_badf = 8;
-const wasi_filetype_character_device = 2;
+// What the player has typed and the program has not read yet.
+const typed_input = input_queue();
 
 // The program's bytes, which the build writes into the page packed with gzip, in
-// base64. The text is dropped once read: the page has no further use for it. The
-// browser unpacks them itself where it can; in Chromium's traces that is done
-// within the script's own microtasks, so the program still runs to its first wait
-// before the first frame.
-async function program_bytes() {
+// base64. The text is dropped once read: the page has no further use for it.
+function program_bytes() {
     const holder = document.getElementById('program');
     const text = holder.textContent;
     holder.remove();
-    const packed = Uint8Array.fromBase64 ? Uint8Array.fromBase64(text) : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-    if (!window.DecompressionStream) return gunzip(packed);
-    const unpacking = new DecompressionStream('gzip');
-    const writer = unpacking.writable.getWriter();
-    writer.write(packed).catch(() => {});  // a failure reaches the reader too
-    writer.close().catch(() => {});
-    const reader = unpacking.readable.getReader();
-    const pieces = [];
-    let size = 0;
-    for (let piece; !(piece = await reader.read()).done; size += piece.value.length) pieces.push(piece.value);
-    const bytes = new Uint8Array(size);
-    let at = 0;
-    for (const piece of pieces) {
-        bytes.set(piece, at);
-        at += piece.length;
-    }
-    return bytes;
-}
-
-// The bytes that one gzip member holds (RFC 1952 around RFC 1951's deflate), for a
-// browser without DecompressionStream (before Chrome 80, Firefox 113, Safari 16.4).
-// Throws on a stream that is cut short or malformed; the CRC is not checked.
-function gunzip(packed) {
-    const flags = packed[3];
-    if (packed[0] !== 0x1f || packed[1] !== 0x8b || packed[2] !== 8 || flags & 0xe0) throw new Error('not gzip');
-    let at = 10;
-    if (flags & 4) at += 2 + (packed[at] | (packed[at + 1] << 8));  // extra field
-    if (flags & 8) while (packed[at++]) ;                          // name
-    if (flags & 16) while (packed[at++]) ;                         // comment
-    if (flags & 2) at += 2;                                         // header CRC
-    const size = new DataView(packed.buffer, packed.byteOffset).getUint32(packed.length - 4, true);
-    const out = new Uint8Array(size);
-    let written = 0;
-    const fail = () => { throw new Error('malformed deflate stream'); };
-
-    let bit_buffer = 0;
-    let bit_count = 0;
-    const bits = (count) => {
-        while (bit_count < count) {
-            if (at >= packed.length) fail();
-            bit_buffer |= packed[at++] << bit_count;
-            bit_count += 8;
-        }
-        const value = bit_buffer & ((1 << count) - 1);
-        bit_buffer >>>= count;
-        bit_count -= count;
-        return value;
-    };
-    // A canonical Huffman code from its lengths: how many codes of each length, and
-    // the symbols in code order; decoded a bit at a time.
-    const code = (lengths) => {
-        const counts = new Uint16Array(16);
-        for (const length of lengths) counts[length] += 1;
-        const offsets = new Uint16Array(16);
-        for (let length = 1; length < 15; ++length) offsets[length + 1] = offsets[length] + counts[length];
-        const symbols = new Uint16Array(lengths.length);
-        lengths.forEach((length, symbol) => { if (length) symbols[offsets[length]++] = symbol; });
-        counts[0] = 0;
-        return { counts, symbols };
-    };
-    const decode = ({ counts, symbols }) => {
-        for (let length = 1, value = 0, first = 0, index = 0; length < 16; ++length) {
-            value |= bits(1);
-            if (value - first < counts[length]) return symbols[index + value - first];
-            index += counts[length];
-            first = (first + counts[length]) << 1;
-            value <<= 1;
-        }
-        return fail();
-    };
-    // Lengths 3-258 and distances 1-32768: a base and a number of extra bits.
-    const length_extra = [];
-    const length_base = [];
-    for (let i = 0, base = 3; i < 28; ++i, base += 1 << length_extra[i - 1]) {
-        length_extra.push(i < 8 ? 0 : (i - 4) >> 2);
-        length_base.push(base);
-    }
-    length_extra.push(0);
-    length_base.push(258);
-    const distance_extra = [];
-    const distance_base = [];
-    for (let i = 0, base = 1; i < 30; ++i, base += 1 << distance_extra[i - 1]) {
-        distance_extra.push(i < 4 ? 0 : (i - 2) >> 1);
-        distance_base.push(base);
-    }
-    const order = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
-
-    for (let last = 0; !last;) {
-        last = bits(1);
-        const type = bits(2);
-        if (type === 0) {  // stored: from the next byte, a length, its complement, the bytes
-            bit_buffer = 0;
-            bit_count = 0;
-            const length = packed[at] | (packed[at + 1] << 8);
-            if (at + 4 + length > packed.length || (length ^ (packed[at + 2] | (packed[at + 3] << 8))) !== 0xffff
-                || written + length > size) fail();
-            out.set(packed.subarray(at + 4, at + 4 + length), written);
-            written += length;
-            at += 4 + length;
-            continue;
-        }
-        let literals;
-        let distances;
-        if (type === 1) {
-            const lengths = new Uint8Array(288);
-            lengths.fill(8, 0, 144).fill(9, 144, 256).fill(7, 256, 280).fill(8, 280);
-            literals = code(lengths);
-            distances = code(new Uint8Array(30).fill(5));
-        } else if (type === 2) {
-            const literal_count = bits(5) + 257;
-            const distance_count = bits(5) + 1;
-            const length_count = bits(4) + 4;
-            const length_lengths = new Uint8Array(19);
-            for (let i = 0; i < length_count; ++i) length_lengths[order[i]] = bits(3);
-            const lengths_code = code(length_lengths);
-            const lengths = new Uint8Array(literal_count + distance_count);
-            for (let i = 0; i < lengths.length;) {
-                const symbol = decode(lengths_code);
-                if (symbol < 16) { lengths[i++] = symbol; continue; }
-                if (symbol === 16 && i === 0) fail();
-                const repeated = symbol === 16 ? lengths[i - 1] : 0;
-                const times = symbol === 16 ? 3 + bits(2) : symbol === 17 ? 3 + bits(3) : 11 + bits(7);
-                if (i + times > lengths.length) fail();
-                lengths.fill(repeated, i, i + times);
-                i += times;
-            }
-            literals = code(lengths.subarray(0, literal_count));
-            distances = code(lengths.subarray(literal_count));
-        } else {
-            fail();
-        }
-        for (;;) {
-            const symbol = decode(literals);
-            if (symbol < 256) {
-                if (written === size) fail();
-                out[written++] = symbol;
-            } else if (symbol === 256) {
-                break;
-            } else {
-                if (symbol > 285) fail();
-                const length = length_base[symbol - 257] + bits(length_extra[symbol - 257]);
-                const distance_symbol = decode(distances);
-                if (distance_symbol > 29) fail();
-                const distance = distance_base[distance_symbol] + bits(distance_extra[distance_symbol]);
-                if (distance > written || written + length > size) fail();
-                for (let i = 0; i < length; ++i, ++written) out[written] = out[written - distance];
-            }
-        }
-    }
-    if (written !== size) fail();
-    return out;
-}
-// For the tests, which hold it to what gzip packs.
-window.onigawara_gunzip = gunzip;
-
-// Compiles and starts the program at once, where the browser allows it. A browser
-// may refuse to compile a program of this size on the page's own thread (it throws
-// a RangeError); then the program is compiled in the background.
-async function instantiate(bytes, imports) {
-    try {
-        return new WebAssembly.Instance(new WebAssembly.Module(bytes), imports);
-    } catch (error) {
-        if (!(error instanceof RangeError)) throw error;
-        return (await WebAssembly.instantiate(bytes, imports)).instance;
-    }
-}
-
-// Runs the program (its bytes) to its end with `args` as its command line; resolves
-// to its exit status. `output(fd, bytes)` receives what it writes: fd 0 for the
-// console port, 1 and 2 for the C library's standard output and error.
-// `on_wait(for_key)` is called each time it waits for a typed line, or with true
-// for the key of a key wait. Where the browser compiles it at once, the program
-// runs to its first wait before the page's script has ended. Rejects with a
-// program_refused if the browser will not compile or start it.
-async function run_program(wasm, args, output, on_wait) {
-    let exports = null;
-    let rewinding = false;
-    let wait_area = 0;  // where the waiting program's stack is saved
-    let waits_for_key = false;
-    const memory = () => new DataView(exports.memory.buffer);
-    const bytes_at = (pointer, size) => new Uint8Array(exports.memory.buffer, pointer, size);
-    const arg_bytes = args.map((arg) => new TextEncoder().encode(arg + '\0'));
-
-    const page = {
-        // Up to `size` bytes of typed input; blocks until there is at least one.
-        read(pointer, size, for_key) {
-            if (rewinding) {
-                exports.asyncify_stop_rewind();
-                rewinding = false;
-            } else if (typed.empty()) {
-                wait_area = exports.page_wait_area();
-                waits_for_key = for_key !== 0;
-                exports.asyncify_start_unwind(wait_area);
-                return 0;  // not seen by the program: its stack is being saved
-            }
-            return typed.take_into(bytes_at(pointer, size));
-        },
-        write(pointer, size) { output(0, bytes_at(pointer, size).slice()); },
-    };
-    // The few calls of the WebAssembly system interface that the C library makes:
-    // the command line, the clock, and standard output and error for stdio.
-    const wasi = {
-        args_sizes_get(count_pointer, size_pointer) {
-            memory().setUint32(count_pointer, arg_bytes.length, true);
-            memory().setUint32(size_pointer, arg_bytes.reduce((sum, b) => sum + b.length, 0), true);
-            return 0;
-        },
-        args_get(argv_pointer, buffer_pointer) {
-            for (const [i, arg] of arg_bytes.entries()) {
-                memory().setUint32(argv_pointer + 4 * i, buffer_pointer, true);
-                bytes_at(buffer_pointer, arg.length).set(arg);
-                buffer_pointer += arg.length;
-            }
-            return 0;
-        },
-        clock_time_get(id, precision, time_pointer) {
-            memory().setBigUint64(time_pointer, BigInt(Date.now()) * 1000000n, true);
-            return 0;
-        },
-        fd_write(fd, iovs, iovs_count, written_pointer) {
-            if (fd !== 1 && fd !== 2) return wasi_errno_badf;
-            let written = 0;
-            for (let i = 0; i < iovs_count; ++i) {
-                const base = memory().getUint32(iovs + 8 * i, true);
-                const size = memory().getUint32(iovs + 8 * i + 4, true);
-                output(fd, bytes_at(base, size).slice());
-                written += size;
-            }
-            memory().setUint32(written_pointer, written, true);
-            return 0;
-        },
-        // Standard output and error are a terminal to the C library: the screen.
-        fd_fdstat_get(fd, stat_pointer) {
-            if (fd !== 1 && fd !== 2) return wasi_errno_badf;
-            bytes_at(stat_pointer, 24).fill(0);
-            memory().setUint8(stat_pointer, wasi_filetype_character_device);
-            return 0;
-        },
-        fd_close() { return 0; },
-        fd_seek() { return wasi_errno_badf; },
-        proc_exit(status) { throw new program_exit(status); },
-    };
-
-    try {
-        ({ exports } = await instantiate(wasm, { page, wasi_snapshot_preview1: wasi }));
-    } catch (error) {
-        throw new program_refused(error);
-    }
-    try {
-        for (;;) {
-            exports._start();
-            if (exports.asyncify_get_state() !== asyncify_unwinding) return 0;
-            exports.asyncify_stop_unwind();
-            on_wait(waits_for_key);
-            await typed.arrival();
-            exports.asyncify_start_rewind(wait_area);
-            rewinding = true;
-        }
-    } catch (e) {
-        if (e instanceof program_exit) return e.status;
-        throw e;
-    }
+    return unpacked(Uint8Array.fromBase64 ? Uint8Array.fromBase64(text) : Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
 }
 
 // ---- The screen ----------------------------------------------------------------------
@@ -441,36 +37,39 @@ async function run_program(wasm, args, output, on_wait) {
 const output_area = document.getElementById('output');
 const field = document.getElementById('line');
 const loading = document.getElementById('loading');
-const ended = document.getElementById('ended');
+const end_section = document.getElementById('ended');
 const end_message = document.getElementById('end-message');
 const again = document.getElementById('again');
 const share = document.getElementById('share');
 const replay_link = document.getElementById('replay');
 const copied = document.getElementById('copied');
 const key_sign = document.getElementById('key-sign');
+const line_sign = document.getElementById('line-sign');
 const decoders = [null, new TextDecoder(), new TextDecoder()];  // standard output and error: UTF-8
 const encoder = new TextEncoder();
 
 // Adds text to the screen: 'said' for the program's output, 'said error' for its
-// complaints and the page's own, 'typed' for the echo of the player's lines.
+// complaints and the page's own, 'echo' for the echo of the player's lines.
 // A key makes the browser lay out again all the text in the typing's flow, so only
 // the last line shares it: a line break closes the open group into a block ending
 // at that break, where one flow would put its lines. Nothing moves once added.
 //   show('よう来た\n太郎＞', 'said') → <span class="past">よう来た\n</span><span>太郎＞</span>
 function show(text, kind) {
     if (text === '') return;
-    const ended = text.lastIndexOf('\n') + 1;
-    if (ended > 0) {
-        add_to_open_group(text.slice(0, ended), kind);
+    const after_last_break = text.lastIndexOf('\n') + 1;
+    if (after_last_break > 0) {
+        add_to_open_group(text.slice(0, after_last_break), kind);
         open_group.className = 'past';
         open_group = null;
     }
-    if (ended < text.length) add_to_open_group(text.slice(ended), kind);
+    if (after_last_break < text.length) add_to_open_group(text.slice(after_last_break), kind);
     keep_in_view();
 }
 
-// A hundred closed groups make a chapter, closed in turn; once drawn, a closed
-// chapter keeps its height and is skipped while out of sight (content-visibility).
+// A hundred closed groups make a chapter, closed in turn. A closed chapter is laid
+// out and painted apart from what follows it (style.css), so that a key late in a
+// long game costs what it costs early; its text stays where a screen reader reads
+// it, however long the game and wherever the view.
 const groups_in_a_chapter = 100;
 let open_group = null;
 let open_chapter = null;
@@ -486,26 +85,34 @@ function add_to_open_group(text, kind) {
         open_group = open_chapter.appendChild(document.createElement('span'));
         groups_in_open_chapter += 1;
     }
+    let from = 0;
+    if (kind === 'said') {
+        for (const indent of text.matchAll(indents)) {
+            const at = indent.index + indent[1].length;
+            if (at === 0 && open_group.hasChildNodes()) continue;  // a group begins a line
+            add_piece(text.slice(from, at), kind);
+            add_piece(indent[2], 'said indent');
+            from = at + indent[2].length;
+        }
+    }
+    add_piece(text.slice(from), kind);
+}
+
+// A run of wide spaces that begins a line of the program's is a piece of its own,
+// which gives way where the window is narrow (style.css).
+//   '\n　　　　　鬼瓦は…' → '\n', '　　　　　' (said indent), '鬼瓦は…'
+const indents = /(^|\n)(\u3000+)/g;
+
+function add_piece(text, kind) {
+    if (text === '') return;
     const span = document.createElement('span');
     span.className = kind;
     span.textContent = text;
     open_group.append(span);
 }
 
-// A chapter's height once laid out: the place it holds while skipped (only where
-// the browser can be told it).
-const chapters_laid_out = window.CSS && CSS.supports('contain-intrinsic-block-size', 'auto 1px')
-    && new ResizeObserver((entries) => {
-        for (const { target, contentRect } of entries) {
-            chapters_laid_out.unobserve(target);
-            target.style.containIntrinsicBlockSize = `auto ${contentRect.height}px`;
-            target.classList.add('kept');
-        }
-    });
-
 function close_chapter(chapter) {
-    chapter.className = 'past';
-    if (chapters_laid_out) chapters_laid_out.observe(chapter);
+    chapter.className = 'past chapter';
 }
 
 // The window follows the newest text: the line being typed, or the end. Once per
@@ -517,9 +124,27 @@ function keep_in_view() {
     view_kept = true;
     requestAnimationFrame(() => {
         view_kept = false;
-        (ended.hidden ? field : ended).scrollIntoView({ block: 'nearest' });
+        (end_section.hidden ? field : end_section).scrollIntoView({ block: 'nearest' });
     });
 }
+
+// When the visible area changes (an on-screen keyboard comes up, a phone is turned,
+// the window is resized), the newest text that was in view stays in view, without a
+// key: the prompt and the line, or the end. Where the player had scrolled back to
+// read, the view stays where it is.
+const newest_seen = new Map();  // the line and the end: whether each is in view
+if (window.IntersectionObserver) {
+    const watch = new IntersectionObserver((entries) => {
+        for (const entry of entries) newest_seen.set(entry.target, entry.isIntersecting);
+    });
+    watch.observe(field);
+    watch.observe(end_section);
+}
+function follow_view_change() {
+    if (newest_seen.get(end_section.hidden ? field : end_section) !== false) keep_in_view();
+}
+addEventListener('resize', follow_view_change);
+if (window.visualViewport) visualViewport.addEventListener('resize', follow_view_change);
 
 // Standard error is held until the program ends: the one thing it says is that the
 // command line is wrong, and then the page says why in its own words.
@@ -527,7 +152,47 @@ let complaint = '';
 function show_program_output(fd, bytes) {
     const text = fd === 0 ? code_page.shown(bytes) : decoders[fd].decode(bytes, { stream: true });
     if (fd === 2) complaint += text;
-    else show(text, 'said');
+    else if (!first_screen_matches(text)) show(text, 'said');
+}
+
+// ---- The first screen -------------------------------------------------------------------
+//
+// The page holds the first screen from its first frame (the build ran the program to
+// its first prompt for it, first-screen.js): what the program prints of it is taken
+// as already shown. Should the program print anything else before it first waits,
+// the screen is its print instead.
+let first_screen_left = output_area.textContent;  // what the program has still to print of it
+let first_screen_printed = '';
+if (first_screen_left !== '') {
+    open_chapter = output_area.lastElementChild;
+    groups_in_open_chapter = open_chapter.childElementCount;
+    open_group = open_chapter.lastElementChild.className === 'past' ? null : open_chapter.lastElementChild;
+}
+
+// True if `text` is the next of what the first screen shows.
+function first_screen_matches(text) {
+    if (first_screen_left === '') return false;
+    if (first_screen_left.startsWith(text)) {
+        first_screen_left = first_screen_left.slice(text.length);
+        first_screen_printed += text;
+        return true;
+    }
+    first_screen_differs();
+    return false;
+}
+
+// What the program printed is not the first screen (or the program ended, or cannot
+// run, before it printed all of it): the screen holds what it printed, and no more.
+function first_screen_differs() {
+    if (first_screen_left === '' && first_screen_printed === '') return;
+    output_area.textContent = '';
+    open_chapter = null;
+    open_group = null;
+    groups_in_open_chapter = 0;
+    first_screen_left = '';
+    const printed = first_screen_printed;
+    first_screen_printed = '';
+    show(printed, 'said');
 }
 
 // After one visit the page plays with the network gone (sw.js). A browser lets a
@@ -578,15 +243,17 @@ function once_page_read(then) {
 //
 // The line being typed is an editable span in the same flow as the program's output:
 // it starts right after the prompt and wraps at the edge of the window, as typing
-// does at a terminal. It takes text only while the program runs: not while the
-// program loads, and not once the game is over.
+// does at a terminal. It takes text from the first frame, while the program loads
+// (what is typed then waits for it), and until the game is over.
 
 // Lines the player has finished and the program has not been sent yet, in order.
 // Each is sent when the program next waits for the player, as if typed then, so a
 // paste of several lines plays as the same lines typed one after another.
 const finished_lines = [];
-// Every line sent to the program, each with its line feed: with the seed, the game.
+// Every line sent to the program, each with its line feed: with the seed, the game;
+// and the same as a replay link's fragment, made as the lines go.
 let sent = '';
+let sent_fragment = '';
 let program_waiting = false;
 
 // The program waits for the player (the marker is for the tests and the benchmark).
@@ -597,23 +264,135 @@ function program_waits(waiting) {
     if (!waiting) key_sign.textContent = '';
 }
 
-// Sends the next finished line, echoed after the prompt as a terminal echoes it.
-// A byte order mark at the very start of what is typed (text saved by Notepad and
-// pasted, or a link made from it) is skipped, as at a UTF-8 terminal.
+// Sends the next finished line, as much of it as the lord hears (fitted), echoed
+// after the prompt as a terminal echoes it.
 function send_next_line() {
     if (!program_waiting || finished_lines.length === 0) return;
-    const next = finished_lines.shift();
-    const line = sent === '' ? next.replace(/^\uFEFF/, '') : next;
-    show(`${line}\n`, 'typed');
+    const { text: line, refused } = fitted('', finished_lines.shift(), '');
+    if (refused) sign_refusal();
+    show(`${line}\n`, 'echo');
     program_waits(false);
     sent += `${line}\n`;
-    typed.push(code_page.typed(`${line}\n`));
+    sent_fragment += fragment_of(encoder.encode(`${line}\n`));
+    typed_input.push(code_page.encoded(`${line}\n`));
 }
 
 function finish_line() {
-    finished_lines.push(field.textContent);
-    field.textContent = '';
+    take_edit(true);
+    finished_lines.push(line_text);
+    set_line('', 0);
+    clear_line_sign();
     send_next_line();
+}
+
+// ---- What the line holds: what the lord will hear ----------------------------------------
+//
+// As at a terminal, the line shows what the program will read of it: a character that
+// code page 932 has under another form shows as that (〜 as ～), one it cannot hold as
+// the '?' that is heard, and what the program would cut off the line (past 99 bytes,
+// 19 for a name, on a character boundary) is refused, with a sign beside the caret
+// that a screen reader hears. An input method's composition is left alone until it
+// is committed.
+
+// What the line may hold, from the program's latest wait: the capacity of the line
+// that what is typed goes to, its NUL included (0: not known yet, before the program
+// first waits), and whether a key wait takes the first byte of it.
+let line_limit = { capacity: 0, key_wait: false };
+// What the line holds, as the lord will hear it, since the last edit the page took.
+let line_text = '';
+// A byte order mark is skipped as the very first character typed, as at a UTF-8 terminal.
+let any_character_yet = false;
+const refusal = 'これ以上は入りません';
+
+// Whether the program keeps every byte of `text` typed at its current wait: of the
+// line itself, or at a key wait, of what follows the one byte that the wait takes.
+function heard_whole(text) {
+    if (line_limit.capacity === 0) return true;
+    const bytes = code_page.encoded(text);
+    const taken = line_limit.key_wait && bytes.length > 0 ? 1 : 0;
+    return code_page.kept_size(bytes.subarray(taken), line_limit.capacity) === bytes.length - taken;
+}
+
+// `inserted` put between `before` and `after` one character at a time, each as the
+// lord hears it; a control character, or one that would not all be heard, is
+// refused, and the next is tried. Returns { text, caret (after what went in), refused }.
+//   98 bytes of あ before, 'あb' inserted -> the b goes in (99 bytes), the あ is refused
+function fitted(before, inserted, after) {
+    let middle = '';
+    let refused = false;
+    for (const character of inserted) {
+        const first = !any_character_yet;
+        any_character_yet = true;
+        if (first && character === '\uFEFF') continue;
+        const code_point = character.codePointAt(0);
+        const heard = code_point < 0x20 || code_point === 0x7f ? null : code_page.shown(code_page.encoded(character));
+        if (heard !== null && heard_whole(before + middle + heard + after)) middle += heard;
+        else refused = true;
+    }
+    return { text: before + middle + after, caret: before.length + middle.length, refused };
+}
+
+// The line holds `text` with the caret at `caret`; where it holds it already, as
+// typed, the browser's own caret stays untouched (placing it costs a layout).
+function set_line(text, caret) {
+    line_text = text;
+    if (field.textContent === text) return;
+    field.textContent = text;
+    if (field.firstChild && document.activeElement === field) getSelection().collapse(field.firstChild, caret);
+}
+
+function clear_line_sign() {
+    if (line_sign.textContent !== '') line_sign.textContent = '';
+}
+
+// The line refused something: the player sees it beside the caret, and a screen
+// reader hears it each time (the status's text is put in anew, even when the same).
+function sign_refusal() {
+    line_sign.textContent = refusal;
+}
+
+const common_prefix = (a, b) => {
+    let n = 0;
+    while (n < a.length && n < b.length && a[n] === b[n]) ++n;
+    return n;
+};
+const common_suffix = (a, b) => {
+    let n = 0;
+    while (n < a.length && n < b.length && a[a.length - 1 - n] === b[b.length - 1 - n]) ++n;
+    return n;
+};
+
+// Takes what the browser put into the line since the last edit taken (a key, an input
+// method's commit, a drop), around the caret, as the lord will hear it. A character
+// outside the BMP that comes in two edits, half at a time (as Firefox may give one
+// typed by a driver), is taken whole once its second half is there, unless `whole`
+// (Enter), when a half alone is a character the lord hears as '?'.
+function take_edit(whole = false) {
+    const in_field = field.textContent;
+    if (in_field === line_text) return;
+    const caret = text_around_caret()[0].length;
+    const kept_after = Math.min(common_suffix(in_field, line_text), in_field.length - caret);
+    const kept_before = Math.min(common_prefix(in_field, line_text), caret, line_text.length - kept_after);
+    let inserted = in_field.slice(kept_before, in_field.length - kept_after);
+    const half = !whole && /[\uD800-\uDBFF]$/.test(inserted) ? inserted.slice(-1) : '';
+    inserted = inserted.slice(0, inserted.length - half.length);
+    const after = in_field.slice(in_field.length - kept_after);
+    const result = fitted(in_field.slice(0, kept_before), inserted, after);
+    set_line(result.text, result.caret);
+    if (half) {
+        field.textContent = result.text.slice(0, result.caret) + half + after;
+        getSelection().collapse(field.firstChild, result.caret + 1);
+    }
+    if (result.refused) sign_refusal();
+    else clear_line_sign();
+}
+
+// At each wait the line is held to what this wait keeps: text typed before the
+// program first waited, or after several lines pasted at once, is taken now.
+function fit_line_to_wait() {
+    const result = fitted('', field.textContent, '');
+    if (result.text !== line_text || result.text !== field.textContent) set_line(result.text, result.caret);
+    if (result.refused) sign_refusal();
 }
 
 // What is typed before and after the caret (or the selection, which is replaced).
@@ -630,24 +409,23 @@ function text_around_caret() {
     return [before.toString(), after.toString()];
 }
 
-function set_typed_text(text, caret) {
-    field.textContent = text;
-    if (field.firstChild) getSelection().collapse(field.firstChild, caret);
-}
-
-// Pasted text goes in at the caret; each line break in it is an Enter.
+// Pasted text goes in at the caret (between `before` and `after`, what is typed
+// around it); each line break in it is an Enter.
 //   typed 'ab|c', pasted 'x\ny\nz': sends 'abxc', then 'y'; 'z' stays typed.
-function paste(text) {
-    const [before, after] = text_around_caret();
+function paste(text, [before, after] = text_around_caret()) {
     const pieces = text.split(/\r\n|\r|\n/);
     if (pieces.length === 1) {
-        set_typed_text(before + text + after, before.length + text.length);
+        const result = fitted(before, text, after);
+        set_line(result.text, result.caret);
+        if (result.refused) sign_refusal();
         return;
     }
+    // The lines after the first go to later waits, each held to its own wait's rule.
     const last = pieces.pop();
-    pieces[0] = before + pieces[0] + after;
-    finished_lines.push(...pieces);
-    set_typed_text(last, last.length);
+    const first = fitted(before, pieces[0], after);
+    if (first.refused) sign_refusal();
+    finished_lines.push(first.text, ...pieces.slice(1));
+    set_line(last, last.length);
     send_next_line();
 }
 
@@ -663,48 +441,63 @@ function focus_typing() {
     if (!caret_inside) getSelection().collapse(field, field.childNodes.length);
 }
 
-// The program has loaded and waits for the first time: the line takes text. The
-// caret goes in at the frame that first shows the prompt, as the browser lays the
-// page out for that frame: put in at once, it made the browser lay out and shape
-// all the text there and then, before the page's script could end (the first time,
-// with the fonts to find, 5 to 50 ms here). A key pressed before that frame still
-// reaches the line, as one pressed while nothing has focus does. A browser that
-// draws nothing until it has read the whole page (WebKit, with little text yet)
-// gets the caret a moment later all the same.
+// The line takes text from the first frame, while the program loads: what is typed
+// then waits for it. The page's markup makes the line editable and puts the caret in
+// it (autofocus) as the browser draws that frame; this makes sure of both where the
+// browser did neither (an editable that is plain text only came in 2025), and takes
+// what was typed before this script ran, line breaks and all.
 const caret_at_the_latest_ms = 100;
 function open_typing() {
     loading.hidden = true;
-    field.setAttribute('contenteditable', 'plaintext-only');
-    if (!field.isContentEditable) field.setAttribute('contenteditable', 'true');  // browsers before 2025
-    field.hidden = false;
-    let caret_put = false;  // once, by whichever comes first
-    const put_caret = () => {
-        if (caret_put) return;
-        caret_put = true;
+    if (!field.isContentEditable) field.setAttribute('contenteditable', 'true');
+    if (field.hasChildNodes()) {
+        // An editable that ends in a line break holds one more, after the caret, for
+        // the caret's own line to show: that one was never typed.
+        const typed_early = field.innerText;
+        paste(text_around_caret()[1] === '\n' && typed_early.endsWith('\n') ? typed_early.slice(0, -1) : typed_early, ['', '']);
+    }
+    once_at_the_latest(requestAnimationFrame, caret_at_the_latest_ms, () => {
         if (field.isContentEditable && nothing_has_focus()) focus_typing();
-    };
-    requestAnimationFrame(put_caret);
-    setTimeout(put_caret, caret_at_the_latest_ms);
+    });
     keep_in_view();
+}
+
+// `then` once, at the next `when` (requestAnimationFrame) or after `ms`, whichever
+// comes first (a browser draws no frame for a tab out of sight).
+function once_at_the_latest(when, ms, then) {
+    let done = false;
+    const once = () => {
+        if (done) return;
+        done = true;
+        then();
+    };
+    when(once);
+    setTimeout(once, ms);
 }
 
 // The game is over: nothing takes text any more, and what was still to be sent is dropped.
 function close_typing() {
+    document.documentElement.classList.remove('playing');
     program_waits(false);
     finished_lines.length = 0;
     loading.hidden = true;
     field.hidden = true;
     field.removeAttribute('contenteditable');
-    field.textContent = '';
+    set_line('', 0);
+    clear_line_sign();
 }
 
 // At a key wait (after the spell is cast, at a level-up, after the closing banner)
 // the program prints nothing that asks for the key, as at a terminal: beside the
 // caret, outside the program's text, the page says that Enter goes on, in a status
 // that a screen reader reads out once, each time the program stops so.
-function program_waits_for_player(for_key) {
-    if (field.hidden) {
-        open_typing();
+let waited_yet = false;
+function program_waits_for_player({ for_key, line_capacity }) {
+    line_limit = { capacity: line_capacity, key_wait: for_key };
+    if (!waited_yet) {
+        waited_yet = true;
+        if (first_screen_left !== '') first_screen_differs();
+        first_screen_printed = '';
         once_page_read(() => {
             link_icons();
             register_worker_when_idle();
@@ -712,7 +505,10 @@ function program_waits_for_player(for_key) {
     }
     program_waits(true);
     send_next_line();
-    if (program_waiting && for_key) key_sign.textContent = 'Enter で続く';
+    if (!program_waiting) return;
+    keep_game_in_address();
+    fit_line_to_wait();
+    if (for_key) key_sign.textContent = 'Enter で続く';
 }
 
 // Enter finishes the line. The Enter that commits an input method's composition
@@ -736,6 +532,10 @@ field.addEventListener('beforeinput', (event) => {
         event.preventDefault();  // plain text only, where the browser would allow styles
     }
 });
+// An edit is taken once it is in the line: a key, or an input method's commit (some
+// browsers give the commit's input while still composing, then compositionend).
+field.addEventListener('input', (event) => { if (!event.isComposing) take_edit(); });
+field.addEventListener('compositionend', take_edit);
 field.addEventListener('paste', (event) => {
     event.preventDefault();
     paste(event.clipboardData.getData('text/plain'));
@@ -764,13 +564,14 @@ document.addEventListener('keydown', (event) => {
     focus_typing();
 }, true);
 
-// A click or tap anywhere in the window brings the typing back, unless it selects
-// text or lands on the line itself or on a button.
+// A click or tap anywhere in the window brings the typing back, into view too, unless
+// it selects text or lands on the line itself or on a button.
 document.addEventListener('click', (event) => {
     if (!field.isContentEditable) return;
     if (event.target instanceof Element && (field.contains(event.target) || event.target.closest('button, a'))) return;
     if (!getSelection().isCollapsed) return;
     focus_typing();
+    keep_in_view();
 });
 
 // ---- The end ---------------------------------------------------------------------------
@@ -786,7 +587,7 @@ function show_end(message, button_label) {
     close_typing();
     if (message) end_message.textContent = message;
     if (button_label) again.textContent = button_label;
-    ended.hidden = false;
+    end_section.hidden = false;
     end_message.focus({ preventScroll: true });
     keep_in_view();
 }
@@ -859,8 +660,28 @@ function replay_typed_lines() {
 }
 
 function offer_share() {
-    replay_link.href = own_address(`?seed=${seed}`, fragment_of(encoder.encode(sent)));
+    replay_link.href = own_address(`?seed=${seed}`, sent_fragment);
     share.hidden = false;
+}
+
+// ---- A game that survives a reload ----------------------------------------------------
+//
+// The page's address holds the game as it goes, in the replay link's own form: the
+// seed, then every line sent. A reload (a pull-to-refresh, a phone bringing back a
+// tab it had discarded) plays it again to where it was, as the link does; a new game
+// comes only from もう一度遊ぶ or a new address. The address is changed in place
+// (history.replaceState), adding nothing to the history, once the lines typed at
+// once have all been sent.
+function keep_game_in_address() {
+    // Before the first line is sent, the lines the address holds (a replay link's) stay.
+    const address = own_address(`?seed=${seed}`, sent === '' ? location.hash : sent_fragment);
+    if (address === location.href) return;
+    try {
+        history.replaceState(history.state, '', address);
+    } catch {
+        // A browser that limits how often a page may change its address (Safari):
+        // the next line tries again.
+    }
 }
 
 // A link that differs from the page's address in its fragment alone (the replay link
@@ -916,13 +737,19 @@ document.getElementById('copy-conversation').addEventListener('click', () => cop
 // The program ends with status 2 only when its command line is wrong, and the page
 // passes nothing but the seed.
 function seed_refused() {
+    first_screen_differs();
     show_end('?seed に使えるのは 0 から 4294967295 までの整数です。', '?seed なしで遊ぶ');
 }
 
 // Where the program cannot run at all, the page says why in one sentence, where it
 // said that it loads: the game never began, so nothing says that it ended.
 function cannot_play(why) {
+    close_typing();
+    first_screen_printed = '';
+    first_screen_differs();
     loading.textContent = why;
+    loading.className = 'now';
+    loading.hidden = false;
 }
 
 async function play() {
@@ -931,28 +758,46 @@ async function play() {
         cannot_play('この遊びには WebAssembly が要ります。');
         return;
     }
-    const status = await run_program(await program_bytes(), program_args(), show_program_output,
-        program_waits_for_player);
+    let program = null;
+    try {
+        program = await program_bytes();
+    } catch {
+        // The page's copy of the program is damaged: another copy may be whole.
+        cannot_play('この遊びを読み込めませんでした。ページを開き直してください。');
+        return;
+    }
+    const status = await run_program(program, program_args(),
+        { input: typed_input, output: show_program_output, on_wait: program_waits_for_player });
     if (status === 2) {
         seed_refused();
         return;
     }
     show(complaint, 'said error');
+    keep_game_in_address();
     show_end();
     offer_share();
 }
 
+open_typing();
 replay_typed_lines();
-play().catch((error) => {
-    // A browser too old for the page's Content-Security-Policy, which allows the
-    // compiling of the program by a word ('wasm-unsafe-eval') that it does not know.
-    if (error instanceof program_refused) {
-        cannot_play('この遊びには、もっと新しいブラウザーが要ります。');
-        throw error.cause;
-    }
-    show(`${error}\n`, 'said error');
-    show_end();
-    throw error;
-});
+// A game seeded from the clock has its seed in the address at once: a reload before
+// the first line is the same game.
+if (!new URLSearchParams(location.search).has('seed')) keep_game_in_address();
+// The program is unpacked, compiled and run once the first frame is drawn, with the
+// first screen and the line in it: the player sees them, and types, meanwhile.
+once_at_the_latest((then) => requestAnimationFrame(() => setTimeout(then)), caret_at_the_latest_ms, start_playing);
+function start_playing() {
+    play().catch((error) => {
+        // A browser too old for the page's Content-Security-Policy, which allows the
+        // compiling of the program by a word ('wasm-unsafe-eval') that it does not know.
+        if (error instanceof program_refused) {
+            cannot_play('この遊びには、もっと新しいブラウザーが要ります。');
+            throw error.cause;
+        }
+        show(`${error}\n`, 'said error');
+        show_end();
+        throw error;
+    });
+}
 
 }());

@@ -2,7 +2,7 @@
 """Serves a folder over HTTP: the site for a browser (scripts/play-web), and for the
 page's tests and benchmarks (tests/web/browser.js).
 
-    serve.py FOLDER [--bind ADDRESS] [--port PORT] [--no-store] [--controls]
+    serve.py FOLDER [--bind ADDRESS] [--port PORT] [--no-store] [--any-path] [--controls]
 
 Listens on ADDRESS (127.0.0.1 unless given) and PORT (one the system picks unless
 given, or 0), and prints "listening on ADDRESS port N" once it does. Each file goes
@@ -10,6 +10,8 @@ out with its media type (the manifest as application/manifest+json, whatever the
 machine's own list says); a browser may keep files and ask whether they changed,
 as from any static host.
   --no-store  nothing is kept (Cache-Control: no-store): each load asks again.
+  --any-path  every path is answered, as by a host that serves the page at any
+              path: with the file that its last name names, else with the page.
   --controls  the tests' controls, never for a server others can reach:
               GET /.hold/NAME makes requests for /NAME wait, and GET /.release/NAME
               lets them go on. With ?at=TEXT, a request for /NAME gets the file up
@@ -43,7 +45,16 @@ HOLD_SECONDS = 120  # the longest a held request waits
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **MEDIA_TYPES}
     no_store = False
+    any_path = False
     controls = None  # Controls, with --controls
+
+    def translate_path(self, path):
+        file = super().translate_path(path)
+        if not self.any_path:
+            return file
+        name = os.path.basename(urllib.parse.urlsplit(path).path)
+        own = os.path.join(self.directory, name)
+        return own if name and os.path.isfile(own) else os.path.join(self.directory, "index.html")
 
     def do_GET(self):
         if self.controls is not None and self.controls.answer(self):
@@ -145,12 +156,14 @@ def main(argv):
     parser.add_argument("--bind", default="127.0.0.1", metavar="ADDRESS")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--no-store", action="store_true")
+    parser.add_argument("--any-path", action="store_true")
     parser.add_argument("--controls", action="store_true")
     options = parser.parse_args(argv)
     if not os.path.isdir(options.folder):
         parser.error(f"{options.folder} is not a folder")
     handler = type("SiteHandler", (Handler,), {
         "no_store": options.no_store,
+        "any_path": options.any_path,
         "controls": Controls() if options.controls else None,
     })
     try:

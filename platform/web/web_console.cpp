@@ -16,8 +16,11 @@ extern "C" {
 // Up to `size` bytes of the lines the player has typed, in code page 932, each
 // ending in a line feed; waits until there is at least one. `for_key`: the program
 // waits for the key of a key wait, not for a line (the page shows a sign then).
+// `line_capacity`: the capacity of the line that what is typed goes to, its NUL
+// included (0: none known), so that the page's line holds no more than it keeps.
 __attribute__((import_module("page"), import_name("read"))) std::size_t page_read(char* into, std::size_t size,
-                                                                                  bool for_key);
+                                                                                  bool for_key,
+                                                                                  std::size_t line_capacity);
 
 // Shows `size` bytes of code page 932, always whole characters.
 __attribute__((import_module("page"), import_name("write"))) void page_write(const char* bytes, std::size_t size);
@@ -60,8 +63,15 @@ namespace {
 
 class page_port : public console_port {
 public:
-    void before_read(read_purpose purpose, std::size_t) override { for_key_ = purpose == read_purpose::key; }
-    std::size_t read_some(char* into, std::size_t size) override { return page_read(into, size, for_key_); }
+    void before_read(read_purpose purpose, std::size_t line_capacity) override
+    {
+        for_key_ = purpose == read_purpose::key;
+        line_capacity_ = line_capacity;
+    }
+    std::size_t read_some(char* into, std::size_t size) override
+    {
+        return page_read(into, size, for_key_, line_capacity_);
+    }
     write_outcome write_all(const char* bytes, std::size_t size) override
     {
         page_write(bytes, size);
@@ -72,6 +82,7 @@ public:
 
 private:
     bool for_key_ = false;
+    std::size_t line_capacity_ = 0;
 };
 
 page_port page;

@@ -56,10 +56,12 @@ function start_limited(command, args, options = {}) {
 // or with `at` get the file up to the first `at` in it and wait for the rest (the
 // page itself is ''); requests() resolves to the paths asked for since it was last
 // called, in order. With `like_a_host`, the browser may keep files and revalidate
-// them, as from a static host, and the controls are off.
-function serve(folder, { like_a_host = false } = {}) {
+// them, as from a static host, and the controls are off. With `any_path`, every
+// path is answered: with the file its last name names, else with the page.
+function serve(folder, { like_a_host = false, any_path = false } = {}) {
     const serve_py = path.join(__dirname, '..', '..', 'platform', 'web', 'serve.py');
-    const server = start_limited('python3', ['-u', serve_py, folder, ...(like_a_host ? [] : ['--no-store', '--controls'])]);
+    const server = start_limited('python3', ['-u', serve_py, folder, ...(like_a_host ? [] : ['--no-store', '--controls']),
+        ...(any_path ? ['--any-path'] : [])]);
     return new Promise((resolve, reject) => {
         let said = '';
         server.stdout.on('data', (data) => {
@@ -196,6 +198,8 @@ class puppeteer_tab {
 
     eval(fn, ...args) { return this.page.evaluate(fn, ...args); }
     wait_for(fn, ...args) { return poll(() => this.eval(fn, ...args), String(fn)); }
+    // The window's size changes, as when a phone is turned or its keyboard comes up.
+    resize({ width, height }) { return this.page.setViewport({ ...this.page.viewport(), width, height }); }
 
     type(text) { return this.page.keyboard.type(text); }
     // 'Enter', 'Tab', 'Shift+Tab', 'Control+v': the keys of a chord are held in turn.
@@ -282,11 +286,14 @@ class webkit_tab {
         await window.setRect({ width: width + frame_width, height: height + frame_height });
     }
 
-    // The session does not wait for pages to load (its page load strategy is none): this does.
+    // The session does not wait for pages to load (its page load strategy is none):
+    // this does, for a page other than the one before (which is marked: the page may
+    // change its own address once it runs).
     async goto(url, { wait = true } = {}) {
         if (wait) {
+            await this.eval(() => { window.replaced_by_goto = true; }).catch(() => {});
             await this.driver.get(url);
-            await this.wait_for((address) => location.href === address && document.readyState === 'complete', url);
+            await this.wait_for(() => !window.replaced_by_goto && document.readyState === 'complete');
         } else {
             // WebKit may report that the page went away before the script returned.
             await this.eval((address) => { setTimeout(() => location.assign(address)); }, url).catch(() => {});
@@ -447,11 +454,21 @@ function printed_at_terminal(program, seed, typed) {
     return run.stdout;
 }
 
+// What `program` shows at a real terminal at `seed` for `keys` typed one at a time
+// (tests/web/terminal_screen.py, with Debian's python3 and its pyte): the screen's
+// rows, the echo of the line editor in them, without their trailing blanks.
+function shown_at_terminal(program, seed, keys) {
+    const run = spawnSync('timeout', ['-k', '5', '120', '/usr/bin/python3', path.join(__dirname, 'terminal_screen.py'), program, String(seed)],
+        { input: JSON.stringify(keys), encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`terminal_screen.py ended with ${run.status}: ${run.stderr}`);
+    return JSON.parse(run.stdout);
+}
+
 // Stopped from outside, the tests still end the browsers and the server.
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
 
 module.exports = {
     engines, abilities, serve, open_engine, open_browser, free_port, pause, poll, ready, text_takers, keys_handled, paste,
     clipboard_text,
-    select_lords_words, printed_at_terminal,
+    select_lords_words, printed_at_terminal, shown_at_terminal,
 };

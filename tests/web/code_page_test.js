@@ -69,7 +69,7 @@ after(() => {
 // space; leaves { checked, differences, first } in window.code_page_result.
 function compare_everything() {
     (async () => {
-        const { shown, typed } = window.onigawara_code_page;
+        const { shown, encoded } = window.onigawara_code_page;
         const reference = await (await fetch('reference.json')).json();
         const result = { checked: 0, differences: 0, first: [] };
         const differ = (what) => {
@@ -91,7 +91,7 @@ function compare_everything() {
         for (let code_point = 0; code_point <= 0x10ffff; ++code_point) {
             const code = code_of.get(code_point) ?? 0x3f;
             const want = code > 0xff ? [code >> 8, code & 0xff] : [code];
-            const got = typed(String.fromCodePoint(code_point));
+            const got = encoded(String.fromCodePoint(code_point));
             result.checked += 1;
             if (got.length !== want.length || got.some((b, i) => b !== want[i]))
                 differ(`typed U+${code_point.toString(16)}: ${hex(got)}, the tables ${hex(want)}`);
@@ -104,7 +104,7 @@ function compare_everything() {
 // (a lead byte that ends a piece leaves as 0x80) and the pieces shown as one stream.
 function compare_edges() {
     (async () => {
-        const { shown, typed } = window.onigawara_code_page;
+        const { shown, encoded } = window.onigawara_code_page;
         const cases = await (await fetch('edges.json')).json();
         const result = { checked: 0, differences: 0, first: [] };
         const differ = (what) => {
@@ -122,7 +122,7 @@ function compare_edges() {
             return sent;
         };
         for (const c of cases.typed) {
-            const got = Array.from(typed(c.text));
+            const got = Array.from(encoded(c.text));
             result.checked += 1;
             if (got.join() !== c.out.join()) differ(`typed ${JSON.stringify(c.text)}: ${got}, the edges ${c.out}`);
         }

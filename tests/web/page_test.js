@@ -17,7 +17,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const {
     engines, abilities, serve, open_engine, free_port, pause, poll, ready, text_takers, keys_handled, paste,
-    clipboard_text, select_lords_words, printed_at_terminal: printed_by,
+    clipboard_text, select_lords_words, printed_at_terminal: printed_by, shown_at_terminal,
 } = require('./browser');
 
 const site = process.env.ONIGAWARA_SITE;
@@ -63,6 +63,10 @@ const is_over = () => !document.getElementById('ended').hidden;
 const has_echoed_and_waits = (line) => document.getElementById('output').textContent.includes(line)
     && document.body.hasAttribute('data-waiting');
 const focused_id = () => document.activeElement && document.activeElement.id;
+// A page other than the one marked (left_behind) has begun a game seeded from the
+// clock, whose seed it put in its address, and waits for the player.
+const new_game_waits = () => !window.left_behind && document.body.hasAttribute('data-waiting')
+    && /^\?seed=\d+$/.test(location.search) && location.hash === '';
 // Everything on the screen: what the program printed and the echo of what was typed.
 const screen_text = () => document.getElementById('output').textContent;
 // What the program printed, without the echo.
@@ -235,14 +239,88 @@ for (const name of chosen) {
                 await tab.close();
             });
 
+        // Each case: a seed and what is typed, line by line; what the line shows before
+        // Enter, and whether it refused something. The terminal's screen for the same
+        // keys (its line editor's echo too) is what the page's must be, row for row.
+        // At --seed 102 the lord's first answer is the mountain echo of the line; at
+        // --seed 21 パルプンテ casts the spell and pauses, and the pause takes the first
+        // byte of what is typed there, the rest going to the next line.
+        const what_is_heard = [
+            { seed: 102, lines: [['太郎', '太郎'], ['〜é😀ｶﾅ〜', '～??ｶﾅ～']] },
+            { seed: 102, lines: [['一二三四五六七八九十一二三四五', '一二三四五六七八九', 'refused'],
+                ['あ'.repeat(60), 'あ'.repeat(49), 'refused']] },
+            { seed: 102, lines: [['太郎', '太郎'], [`${'あ'.repeat(49)}bc`, `${'あ'.repeat(49)}b`, 'refused']] },
+            { seed: 21, lines: [['太郎', '太郎'], ['パルプンテ', 'パルプンテ'], [`a${'あ'.repeat(50)}`, `a${'あ'.repeat(49)}`, 'refused'],
+                ['さようなら', 'さようなら']] },
+        ];
+        for (const { seed, lines } of what_is_heard) {
+            test(`the line holds what the lord will hear, and its echo is the terminal's: ${lines.map(([line]) => line.slice(0, 12)).join(' / ')}`,
+                time_limit, async () => {
+                    const tab = await open_game(engine, `?seed=${seed}`);
+                    for (const [typed, held, refused] of lines) {
+                        await tab.type(typed);
+                        await keys_handled(tab);
+                        assert.equal(await tab.eval(typed_text), held, `the line after typing ${typed}`);
+                        assert.equal(await tab.eval(() => document.getElementById('line-sign').textContent),
+                            refused ? 'これ以上は入りません' : '', `the sign after ${typed}`);
+                        await tab.press('Enter');
+                        await tab.wait_for(ready);
+                    }
+                    const keys = lines.flatMap(([typed]) => [...typed, '\r']);
+                    const rows = (await tab.eval(screen_text)).split('\n').map((row) => row.trimEnd());
+                    while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+                    assert.deepEqual(rows, shown_at_terminal(program, seed, keys));
+                    await tab.close();
+                });
+        }
+
+        test('an input method\'s composition is left alone until it is committed, then held to what is heard',
+            { ...time_limit, skip: !abilities[name].input_method && 'composes only through the DevTools protocol' },
+            async () => {
+                const tab = await open_game(engine, '?seed=102');
+                await type_line(tab, '太郎');
+                await tab.type('あ'.repeat(48));
+                const input_method = await tab.page.createCDPSession();
+                await input_method.send('Input.imeSetComposition', { text: '〜〜〜', selectionStart: 3, selectionEnd: 3 });
+                await keys_handled(tab);
+                assert.equal(await tab.eval(typed_text), `${'あ'.repeat(48)}〜〜〜`, 'the composition was changed');
+                await input_method.send('Input.insertText', { text: '〜〜〜' });
+                await keys_handled(tab);
+                assert.equal(await tab.eval(typed_text), `${'あ'.repeat(48)}～`);
+                assert.equal(await tab.eval(() => document.getElementById('line-sign').textContent), 'これ以上は入りません');
+                await tab.close();
+            });
+
+        test('a reload plays the game again to where it was, seed and all; a pull at the top reloads nothing while a game is on',
+            time_limit, async () => {
+                const pull_to_refresh = () => getComputedStyle(document.documentElement).overscrollBehaviorY;
+                const tab = await open_game(engine, '');  // seeded from the clock
+                assert.notEqual(await tab.eval(pull_to_refresh), 'auto', 'pull-to-refresh while a game is on');
+                const lines = ['太郎', 'こんにちは', 'そうか'];
+                await play_lines(tab, lines);
+                const seed = await tab.eval(() => new URLSearchParams(location.search).get('seed'));
+                assert.match(seed ?? '', /^\d+$/, 'the address holds no seed');
+                const screen = await tab.eval(screen_text);
+                await tab.eval(() => { window.left_behind = true; });
+                await tab.eval(() => { setTimeout(() => location.reload()); });
+                await tab.wait_for(() => !window.left_behind && document.readyState === 'complete');
+                await tab.wait_for(ready);
+                assert.equal(await tab.eval(screen_text), screen, 'the screen after the reload');
+                const rest = ['なるほど', '本能寺', ''];
+                await play_lines(tab, rest);
+                assert.equal(await tab.eval(printed), printed_at_terminal(seed, [...lines, ...rest]));
+                assert.equal(await tab.eval(pull_to_refresh), 'auto', 'pull-to-refresh once the game is over');
+                await tab.close();
+            });
+
         test('the end stays: neither a second Enter, a held Enter nor typing leaves it; Tab and Enter play again',
             time_limit, async () => {
                 for (const viewport of [desktop, narrow()]) {
                     const tab = await open_game(engine, '?seed=42', viewport);
                     await play_lines(tab, ['太郎', '本能寺']);
-                    const address = await tab.eval(() => location.href);
                     await tab.press('Enter');  // answers the key wait after the closing banner
                     await tab.wait_for(is_over);
+                    const address = await tab.eval(() => location.href);
                     const lines = ['太郎', '本能寺', ''];
                     await assert_the_end_stays(tab, engine, lines, 42);
                     await tab.eval(note_ways_out);
@@ -265,8 +343,9 @@ for (const name of chosen) {
                     // From the message, Tab reaches the button, and Enter on it starts a new game.
                     await tab.press('Tab');
                     assert.equal(await tab.eval(focused_id), 'again');
+                    await tab.eval(() => { window.left_behind = true; });
                     await tab.press('Enter');
-                    await tab.wait_for(() => !location.search && document.body.hasAttribute('data-waiting'));
+                    await tab.wait_for(new_game_waits);
                     assert.equal(await tab.eval(screen_text), printed_at_terminal(0, []));
                     assert.equal(await tab.eval(focused_id), 'line');
                     await tab.close();
@@ -293,9 +372,10 @@ for (const name of chosen) {
             for (const viewport of [desktop, narrow()]) {
                 const tab = await open_game(engine, '?seed=7', viewport);
                 await type_line(tab, '太郎');
+                // The line holds what the lord hears: of the longer line, its first 49 characters.
                 for (const [line, shot] of [[long_line.slice(0, 45), 'typing-45-characters'], [long_line, ''], [longer_line, '']]) {
                     await tab.type(line);
-                    assert.equal(await tab.eval(typed_text), line);
+                    assert.equal(await tab.eval(typed_text), line.slice(0, 49));
                     const layout = await tab.eval(typing_layout);
                     assert.ok(layout.first_line_at_prompt, `the typing starts after ＞: ${JSON.stringify(layout)}`);
                     assert.ok(layout.inside_window, `the typing stays in the window: ${JSON.stringify(layout)}`);
@@ -339,7 +419,10 @@ for (const name of chosen) {
             }
         });
 
-        test('while the page is read, it says it loads, takes no text, and Enter and clicks go nowhere; then the first prompt is as at a terminal',
+        // The page shows its first screen, the program's own (the build ran it), and the
+        // line takes keys from the first frame; what is typed reaches the program once
+        // it is ready, as typed.
+        test('while the page is read, the first screen is there and the line takes keys, which reach the program once it is ready; Enter and clicks go nowhere else',
             time_limit, async () => {
                 await server.hold('', '<script');  // the page, read up to the program and its script
                 let tab;
@@ -348,37 +431,38 @@ for (const name of chosen) {
                     await tab.goto(`${server.url}?seed=11`, { wait: false });
                     await tab.wait_for(() => location.search === '?seed=11' && document.getElementById('ended') !== null);
                     assert.equal(await tab.eval(() => 'onigawara_code_page' in window), false, 'the script had run');
-                    const loading = await tab.eval(() => {
-                        const status = [...document.querySelectorAll('#screen *')].find((element) => /読み込み中/.test(element.textContent)
-                            && element.children.length === 0 && element.getClientRects().length > 0);
-                        return status ? status.textContent : null;
-                    });
-                    assert.ok(loading, 'no loading state on the screen');
+                    assert.equal(await tab.eval(screen_text), printed_at_terminal(11, []));
+                    assert.ok(!(await tab.eval(page_says)).includes('読み込み中'), 'the page says it loads');
+                    assert.deepEqual(await tab.eval(text_takers), ['line']);
+                    assert.equal(await tab.eval(() => document.forms.length), 0, 'a form that could be submitted');
                     if (engine.can.keys_while_reading) {
+                        await tab.wait_for(() => document.activeElement === document.getElementById('line'));
                         await tab.eval(() => { window.still_here = true; });
                         await tab.eval(note_ways_out);
-                        await tab.click(200, 300);
-                        for (const key of ['Tab', 'Tab', 'Enter']) await tab.press(key);
                         await tab.type('太郎');
                         await tab.press('Enter');
-                        await tab.type('鬼瓦');
-                        await tab.press('Enter');
+                        await tab.type('こん');
                         await keys_handled(tab);
-                        assert.deepEqual(await tab.eval(ways_out), [], 'a click or a key while loading went somewhere');
+                        assert.deepEqual(await tab.eval(ways_out), [], 'a key while loading went somewhere');
                         assert.equal(await tab.eval(() => window.still_here === true && location.search), '?seed=11', 'the page navigated');
-                        assert.ok(!(await tab.eval(page_says)).includes('太郎'), 'text typed while loading shows');
                     }
-                    assert.deepEqual(await tab.eval(text_takers), [], 'a field takes text while the program loads');
-                    assert.equal(await tab.eval(() => document.forms.length), 0, 'a form that could be submitted');
                 } finally {
                     await server.release('');
                 }
                 await tab.wait_for(ready);
-                assert.equal(await tab.eval(screen_text), printed_at_terminal(11, []));
-                assert.ok(!(await tab.eval(page_says)).includes('読み込み中'), 'the loading state stays');
+                if (engine.can.keys_while_reading) {
+                    await tab.wait_for(has_echoed_and_waits, '太郎\n');
+                    assert.equal(await tab.eval(printed), printed_at_terminal(11, ['太郎']));
+                    assert.equal(await tab.eval(typed_text), 'こん');
+                    await tab.press('Enter');
+                    await tab.wait_for(has_echoed_and_waits, 'こん\n');
+                    assert.equal(await tab.eval(printed), printed_at_terminal(11, ['太郎', 'こん']));
+                } else {
+                    assert.equal(await tab.eval(screen_text), printed_at_terminal(11, []));
+                    await play_lines(tab, ['太郎', 'こん']);
+                    assert.equal(await tab.eval(printed), printed_at_terminal(11, ['太郎', 'こん']));
+                }
                 assert.equal(await tab.eval(focused_id), 'line');
-                await play_lines(tab, ['太郎', 'こんにちは']);
-                assert.equal(await tab.eval(printed), printed_at_terminal(11, ['太郎', 'こんにちは']));
                 await tab.close();
             });
 
@@ -441,6 +525,30 @@ for (const name of chosen) {
                     assert.ok(result.refused, `${result.what}: read as ${result.out?.length} characters of base64`);
                 }
             }
+            // One bit flipped, at 2,000 places spread over a stream (its header, its
+            // blocks and its trailer): each gives the bytes packed or is refused.
+            const packed = zlib.gzipSync(text.subarray(0, 6000), { level: 9 });
+            const flips = Array.from({ length: 2000 }, (_, i) => Math.floor(i * packed.length * 8 / 2000));
+            const wrong = await tab.eval((base64, places) => {
+                const original = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+                const bytes = window.onigawara_gunzip(original);
+                const found = { wrong: [], refused: 0 };
+                for (const bit of places) {
+                    const damaged = original.slice();
+                    damaged[bit >> 3] ^= 1 << (bit & 7);
+                    let out = null;
+                    try {
+                        out = window.onigawara_gunzip(damaged);
+                    } catch {
+                        found.refused += 1;
+                        continue;
+                    }
+                    if (out.length !== bytes.length || out.some((b, i) => b !== bytes[i])) found.wrong.push(bit);
+                }
+                return found;
+            }, packed.toString('base64'), flips);
+            assert.deepEqual(wrong.wrong, [], `of 2,000 streams with a bit flipped, ${wrong.wrong.length} unpacked wrong without an error`);
+            assert.ok(wrong.refused > 1500, `only ${wrong.refused} of 2,000 refused`);
             await tab.close();
         });
 
@@ -520,7 +628,7 @@ for (const name of chosen) {
                     const tab = await open_game(engine, '?seed=21', viewport);
                     await type_line(tab, '太郎');
                     await paste(tab, many.map((line) => `${line}\n`).join(''));
-                    await tab.wait_for((sent) => document.body.hasAttribute('data-waiting') && [...document.querySelectorAll('#output .typed')]
+                    await tab.wait_for((sent) => document.body.hasAttribute('data-waiting') && [...document.querySelectorAll('#output .echo')]
                         .map((echo) => echo.textContent).join('') === sent, lines.slice(0, 201).map((line) => `${line}\n`).join(''));
                     // A few frames drawn: what is out of sight is skipped by then.
                     await tab.eval(() => {
@@ -531,8 +639,8 @@ for (const name of chosen) {
                     await tab.wait_for(() => window.frames_drawn === 5);
                     const at_prompt = await tab.eval(against_one_flow);
                     assert.deepEqual(at_prompt.moved, [], `pieces out of place at ${viewport.width} px`);
-                    assert.ok(at_prompt.compared > 100 && at_prompt.skipped > 0,
-                        `${at_prompt.compared} pieces compared, ${at_prompt.skipped} out of sight`);
+                    assert.ok(at_prompt.compared > 100 && at_prompt.skipped === 0,
+                        `${at_prompt.compared} pieces compared, ${at_prompt.skipped} skipped out of sight`);
                     assert.equal(at_prompt.in_flow, at_prompt.last_line, 'what shares the typing\'s flow');
                     assert.ok(at_prompt.last_line.endsWith('太郎＞'), at_prompt.last_line);
                     await play_lines(tab, ['本能寺', '']);
@@ -565,8 +673,9 @@ for (const name of chosen) {
                 assert.deepEqual(await tab.eval(text_takers), []);
                 if (seed === 'abc') {
                     assert.equal(await tab.eval(() => document.getElementById('again').textContent), '?seed なしで遊ぶ');
+                    await tab.eval(() => { window.left_behind = true; });
                     await tab.click(...(await tab.eval(centre_of, '#again')));
-                    await tab.wait_for(() => !location.search && document.body.hasAttribute('data-waiting'));
+                    await tab.wait_for(new_game_waits);
                     assert.equal(await tab.eval(screen_text), printed_at_terminal(0, []));
                 }
                 await tab.close();
@@ -597,9 +706,17 @@ for (const name of chosen) {
             await tab.close();
         });
 
-        test('the title is a heading, and the conversation reads whole and in order', time_limit, async () => {
+        // Long enough that its first lines are in chapters closed long ago, and out of
+        // sight: a screen reader reaches them all the same, without scrolling.
+        test('the title is a heading, and the conversation reads whole and in order, however long', time_limit, async () => {
             const tab = await open_game(engine, '?seed=9');
             await play_lines(tab, ['太郎', 'こんにちは', 'なるほど']);
+            await paste(tab, 'そうか\n'.repeat(300));
+            await tab.wait_for(() => document.body.hasAttribute('data-waiting')
+                && document.getElementById('output').textContent.split('そうか\n').length === 301);
+            assert.ok(await tab.eval(() => document.getElementById('output').getBoundingClientRect().top < -5000), 'the start is out of sight');
+            assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#output .said, #output .echo')]
+                .filter((piece) => !piece.checkVisibility({ contentVisibilityAuto: true })).length), 0, 'pieces skipped out of sight');
             assert.equal(await tab.eval(() => [...document.querySelectorAll('h1')].map((h) => h.textContent).join()), '鬼瓦の雷鳴');
             if (engine.can.accessibility_tree) {
                 const tree = await tab.page.accessibility.snapshot({ interestingOnly: false });
@@ -772,7 +889,7 @@ for (const name of chosen) {
         test('a link whose fragment holds markup plays it as typed text: nothing of it becomes part of the page',
             time_limit, async () => {
                 const markup = '<img src=x onerror="document.body.dataset.ran=1">';
-                const lines = [markup, 'こんにちは'];
+                const lines = ['太郎', markup, 'こんにちは'];
                 // The errors are heard from before the page loads: a reload would bring in the
                 // first load's cancelled requests, which are the browser's and not the page's.
                 const tab = await engine.open('about:blank', desktop);
@@ -782,7 +899,7 @@ for (const name of chosen) {
                     tab.page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
                 }
                 await tab.goto(`${server.url}?seed=3#${fragment_of(lines.map((line) => `${line}\n`).join(''))}`);
-                await tab.wait_for(has_echoed_and_waits, `${lines[1]}\n`);
+                await tab.wait_for(has_echoed_and_waits, `${lines[2]}\n`);
                 assert.equal(await tab.eval(printed), printed_at_terminal(3, lines));
                 assert.ok((await tab.eval(screen_text)).includes(`${markup}\n`), 'the markup echoed as text');
                 assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#output *')].map((e) => e.tagName)
@@ -886,7 +1003,7 @@ function typing_layout() {
 // typed (`in_flow`), and the text after the screen's last line break (`last_line`).
 function against_one_flow() {
     const conversation = document.getElementById('conversation');
-    const pieces = [...document.querySelectorAll('#output .said, #output .typed')];
+    const pieces = [...document.querySelectorAll('#output .said, #output .echo')];
     const flow = document.createElement('div');
     flow.style.cssText = 'position: absolute; top: 0; left: 0; visibility: hidden; white-space: pre-wrap; overflow-wrap: anywhere';
     flow.style.width = `${conversation.getBoundingClientRect().width}px`;

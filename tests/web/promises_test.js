@@ -12,12 +12,11 @@ const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const {
-    engines, serve, open_engine, pause, poll, ready, text_takers, clipboard_text, select_lords_words,
+    engines, serve, open_engine, pause, poll, ready, text_takers, clipboard_text, select_lords_words, paste,
     printed_at_terminal: printed_by,
 } = require('./browser');
 
@@ -84,6 +83,18 @@ const install_outcome = async () => {
         settled();
     });
     return worker.state;
+};
+
+// The closing banner's line, from its wide spaces to its end: how many lines of the
+// screen it takes, where it ends, the page's width and the window's.
+const banner_layout = () => {
+    const span = [...document.querySelectorAll('#output .said')].find((s) => s.textContent.includes('－　完　－'));
+    const range = document.createRange();
+    range.setStart(span.parentNode, [...span.parentNode.childNodes].findIndex((piece) => piece.textContent.includes('\u3000'.repeat(22))));
+    range.setEnd(span.firstChild, span.textContent.length);
+    const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+    const lines = rects.filter((r, i) => rects.slice(0, i).every((o) => Math.abs(o.top - r.top) > r.height / 2));
+    return { lines: lines.length, right: Math.max(...rects.map((r) => r.right)), width: document.documentElement.scrollWidth, window: innerWidth };
 };
 
 // ---- Playing --------------------------------------------------------------------------------
@@ -180,33 +191,6 @@ async function hanging_listener(port) {
             listener.close();
         },
     };
-}
-
-// An HTTP server on 127.0.0.1 that answers every path: with the file of `folder`
-// that the path's last name names, else with the page, as a host that serves the
-// page at any path; without a folder, with a page of its own ("elsewhere").
-// Resolves once it listens to { url, requests (the paths asked for), stop }.
-function any_path_server(folder) {
-    const requests = [];
-    const types = { '.html': 'text/html; charset=utf-8', '.png': 'image/png', '.ico': 'image/x-icon',
-        '.css': 'text/css', '.js': 'text/javascript', '.webmanifest': 'application/manifest+json' };
-    const listener = http.createServer((request, response) => {
-        requests.push(request.url);
-        if (!folder) {
-            response.writeHead(200, { 'Content-Type': types['.html'] });
-            response.end('<!doctype html><title>elsewhere</title><p>elsewhere</p>');
-            return;
-        }
-        const name = path.basename(new URL(request.url, 'http://any').pathname);
-        const file = name !== '' && fs.existsSync(path.join(folder, name)) ? name : 'index.html';
-        response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' });
-        response.end(fs.readFileSync(path.join(folder, file)));
-    });
-    return new Promise((resolve) => listener.listen(0, '127.0.0.1', () => resolve({
-        url: `http://127.0.0.1:${listener.address().port}/`,
-        requests,
-        stop: () => { listener.closeAllConnections(); listener.close(); },
-    })));
 }
 
 // tests/code_page_edges.txt's typed cases: the bytes typed at a UTF-8 terminal and
@@ -439,7 +423,7 @@ for (const name of chosen) {
             await tab.close();
         });
 
-        test('where it cannot play (no WebAssembly, a policy too new for the browser), one sentence says why',
+        test('where it cannot play (no WebAssembly, a policy too new for the browser, a damaged program), one sentence says why',
             time_limit, async () => {
                 const own = await own_site();
                 try {
@@ -452,8 +436,19 @@ for (const name of chosen) {
                         page.replace('<script id="program"', '<script src="no-webassembly.js"></script><script id="program"'));
                     assert.ok(page.includes(' \'wasm-unsafe-eval\''));
                     fs.writeFileSync(path.join(own.folder, 'old-policy.html'), page.replace(' \'wasm-unsafe-eval\'', ''));
+                    // A copy of the program damaged on its way (one character of its text
+                    // changed), unpacked by the browser and by the page's own gunzip.
+                    const program_at = page.indexOf('<script id="program" type="text/plain">') + 39;
+                    const damaged_at = program_at + Math.floor((page.indexOf('</script>', program_at) - program_at) * 0.6);
+                    const damaged = page.slice(0, damaged_at) + (page[damaged_at] === 'A' ? 'B' : 'A') + page.slice(damaged_at + 1);
+                    fs.writeFileSync(path.join(own.folder, 'damaged.html'), damaged);
+                    fs.writeFileSync(path.join(own.folder, 'no-decompression.js'), 'delete globalThis.DecompressionStream;\n');
+                    fs.writeFileSync(path.join(own.folder, 'damaged-own-gunzip.html'),
+                        damaged.replace('<script id="program"', '<script src="no-decompression.js"></script><script id="program"'));
+                    const unreadable = 'この遊びを読み込めませんでした。ページを開き直してください。';
                     const cases = [['no-webassembly.html', 'この遊びには WebAssembly が要ります。'],
-                        ['old-policy.html', 'この遊びには、もっと新しいブラウザーが要ります。']];
+                        ['old-policy.html', 'この遊びには、もっと新しいブラウザーが要ります。'],
+                        ['damaged.html', unreadable], ['damaged-own-gunzip.html', unreadable]];
                     const check = async (tab, sentence) => {
                         await tab.wait_for(() => !document.getElementById('loading').textContent.includes('読み込み中'));
                         const said = await tab.eval(page_says);
@@ -502,44 +497,158 @@ for (const name of chosen) {
                         .map((element) => [element.id, element.getBoundingClientRect().height]));
                     assert.equal(heights.length, 4);
                     for (const [id, height] of heights) assert.ok(height >= 44, `#${id} is ${height} px tall at ${viewport.width} px`);
-                    const banner = await tab.eval(() => {
-                        const span = [...document.querySelectorAll('#output .said')].find((s) => s.textContent.includes('－　完　－'));
-                        const range = document.createRange();
-                        range.setStart(span.firstChild, span.textContent.lastIndexOf('\n') + 1);
-                        range.setEnd(span.firstChild, span.textContent.length);
-                        const rects = [...range.getClientRects()].filter((r) => r.width > 0);
-                        const lines_of_it = rects.filter((r, i) => rects.slice(0, i).every((o) => Math.abs(o.top - r.top) > r.height / 2));
-                        return { lines: lines_of_it.length, width: document.documentElement.scrollWidth, window: innerWidth };
-                    });
+                    const banner = await tab.eval(banner_layout);
                     assert.equal(banner.lines, 1, `the closing banner wraps at ${banner.window} px`);
                     assert.ok(banner.width <= banner.window, 'the page scrolls sideways');
                     await tab.close();
                 }
             });
 
-        test('every link the page makes stays on its origin, whatever the path it was served at', time_limit, async () => {
-            const home = await any_path_server(site);
-            const elsewhere = await any_path_server(null);
-            try {
-                const other = new URL(elsewhere.url);
-                const address = `${home.url}/${other.host}/x?seed=42`;  // http://127.0.0.1:P//127.0.0.1:Q/x
-                const tab = await open_game(engine, address);
-                const lines = ['太郎', '本能寺', ''];
-                await play_lines(tab, lines);
-                const link = new URL(await tab.eval(() => document.getElementById('replay').href));
-                assert.equal(link.origin, new URL(home.url).origin);
-                assert.equal(link.href, `${home.url}/${other.host}/x?seed=42#${fragment_of(lines_as_bytes(lines))}`);
-                await tab.eval(() => { window.left_behind = true; });
-                await tab.click(...(await tab.eval(centre_of, '#again')));
-                await replaced(tab);
-                assert.equal(await tab.eval(() => location.href), `${home.url}/${other.host}/x`);
-                assert.deepEqual(elsewhere.requests, [], 'the page sent the player elsewhere');
+        // A zoom of Z % in a window 1280 px wide is a window 1280 / Z % CSS px wide, each
+        // CSS px Z % of a device's: Chromium and Firefox emulate that for a tab.
+        test('on a phone the lord\'s text is as large as the player\'s, 16 px at least, and a zoom enlarges it up to 400 %',
+            { ...time_limit, skip: name === 'webkitgtk' && 'WebKitGTK is 447 px wide at least, and cannot be zoomed from here' },
+            async () => {
+                const sizes = () => {
+                    const size = (selector) => parseFloat(getComputedStyle(document.querySelector(selector)).fontSize);
+                    return { lord: size('#output .said'), player: size('#output .echo'), ratio: devicePixelRatio };
+                };
+                for (const viewport of [phone, small_phone]) {
+                    const tab = await open_game(engine, `${server.url}?seed=5`, viewport);
+                    await play_lines(tab, ['お市']);
+                    const { lord, player } = await tab.eval(sizes);
+                    assert.ok(lord >= 16 && lord >= player, `at ${viewport.width} px the lord's text is ${lord} px, the player's ${player}`);
+                    await tab.close();
+                }
+                const device_px = [];
+                for (const zoom of [2, 3, 4]) {
+                    const tab = await open_game(engine, `${server.url}?seed=5`,
+                        { width: Math.round(1280 / zoom), height: Math.round(800 / zoom), deviceScaleFactor: zoom });
+                    await play_lines(tab, ['お市']);
+                    const { lord, ratio } = await tab.eval(sizes);
+                    assert.equal(ratio, zoom);
+                    device_px.push(lord * ratio);
+                    await tab.close();
+                }
+                assert.ok(device_px[0] < device_px[1] && device_px[1] < device_px[2], `at 200, 300 and 400 %: ${device_px} device px`);
+            });
+
+        test('with a minimum font size of 16 px the closing banner keeps to one line at 360 px',
+            { ...time_limit, skip: name !== 'firefox' && 'a minimum font size is set here for Firefox alone' }, async () => {
+                const large = await open_engine(name, { firefox_prefs: { 'font.minimum-size.ja': 16, 'font.minimum-size.x-western': 16 } });
+                try {
+                    const tab = await open_game(large, `${server.url}?seed=5`, phone);
+                    const lines = ['お市', '本能寺', ''];
+                    await play_lines(tab, lines);
+                    assert.equal(await tab.eval(printed), printed_at_terminal(5, lines));
+                    const banner = await tab.eval(banner_layout);
+                    assert.equal(banner.lines, 1, `the closing banner wraps at ${banner.window} px`);
+                    assert.ok(banner.right <= banner.window, `the banner ends at ${banner.right} px`);
+                    await tab.close();
+                } finally {
+                    await large.close();
+                }
+            });
+
+        test('the prompt and the line stay in view when the visible area changes: a keyboard that takes half, a phone turned, a tap',
+            time_limit, async () => {
+                const narrow = narrowest({ width: 360, height: 640, phone: true });
+                const tab = await open_game(engine, `${server.url}?seed=5`, narrow);
+                await play_lines(tab, ['太郎']);
+                await paste(tab, 'こんにちは\n'.repeat(40));
+                await tab.wait_for(() => document.body.hasAttribute('data-waiting')
+                    && document.getElementById('output').textContent.split('こんにちは\n').length === 41);
+                await tab.type('天下布武');
+                // The line and the end of the prompt before it are within the visible area.
+                const in_view = () => {
+                    const view = window.visualViewport ?? { offsetTop: 0, height: innerHeight };
+                    const line = document.getElementById('line').getBoundingClientRect();
+                    return line.height > 0 && line.top >= view.offsetTop - 1 && line.bottom <= view.offsetTop + view.height + 1;
+                };
+                await tab.wait_for(in_view);
+                assert.ok(await tab.eval(() => document.documentElement.scrollHeight > 2 * innerHeight), 'the conversation outgrew the window');
+                for (const size of [{ width: narrow.width, height: 320 }, { width: 640, height: narrow.width }]) {
+                    await tab.resize(size);
+                    await tab.wait_for(in_view);
+                }
+                // Scrolled back to the top to read, a tap or click in the window brings it back.
+                await tab.eval(() => scrollTo(0, 0));
+                await tab.wait_for(() => scrollY === 0);
+                const [width, height] = await tab.eval(() => [innerWidth, innerHeight]);
+                await tab.click(width / 2, height / 2);
+                await tab.wait_for(in_view);
+                assert.equal(await tab.eval(typed_text), '天下布武');
                 await tab.close();
-            } finally {
-                home.stop();
-                elsewhere.stop();
-            }
-        });
+            });
+
+        // Forced colours: Chromium emulates them for a tab; Firefox forces them when told
+        // to use its own colours for every page. WebKitGTK has no forced colours.
+        test('in forced colours every button keeps a visible border',
+            { ...time_limit, skip: name === 'webkitgtk' && 'WebKitGTK has no forced colours' }, async () => {
+                const forced = name === 'firefox'
+                    ? await open_engine(name, { firefox_prefs: { 'browser.display.document_color_use': 2 } }) : engine;
+                try {
+                    const tab = await open_game(forced, `${server.url}?seed=21`);
+                    if (name === 'chromium') {
+                        const devtools = await tab.page.createCDPSession();
+                        await devtools.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+                    }
+                    assert.equal(await tab.eval(() => matchMedia('(forced-colors: active)').matches), true, 'colours not forced');
+                    await play_lines(tab, ['太郎', 'さようなら', '']);
+                    const buttons = await tab.eval(() => [...document.querySelectorAll('button')].map((button) => {
+                        const style = getComputedStyle(button);
+                        return { id: button.id, style: style.borderTopStyle, width: parseFloat(style.borderTopWidth),
+                            border: style.borderTopColor, background: style.backgroundColor };
+                    }));
+                    assert.equal(buttons.length, 3);
+                    for (const button of buttons) {
+                        assert.ok(button.style !== 'none' && button.width >= 1 && button.border !== button.background,
+                            `#${button.id} has no visible border: ${JSON.stringify(button)}`);
+                    }
+                    await tab.close();
+                } finally {
+                    if (forced !== engine) await forced.close();
+                }
+            });
+
+        test('every link the page makes stays on its origin, whatever the path it was served at; each file has its media type there',
+            time_limit, async () => {
+                // The site's own server, answering every path as such a host does, and
+                // another with a page of its own, where no link of the page may lead.
+                const home = await serve(site, { any_path: true });
+                const other_folder = fs.mkdtempSync(path.join(os.tmpdir(), 'onigawara-elsewhere-'));
+                fs.writeFileSync(path.join(other_folder, 'index.html'), '<!doctype html><title>elsewhere</title><p>elsewhere</p>\n');
+                const elsewhere = await serve(other_folder, { any_path: true });
+                try {
+                    const other = new URL(elsewhere.url);
+                    const address = `${home.url}/${other.host}/x?seed=42`;  // http://127.0.0.1:P//127.0.0.1:Q/x
+                    const tab = await open_game(engine, address);
+                    const lines = ['太郎', '本能寺', ''];
+                    await play_lines(tab, lines);
+                    const link = new URL(await tab.eval(() => document.getElementById('replay').href));
+                    assert.equal(link.origin, new URL(home.url).origin);
+                    assert.equal(link.href, `${home.url}/${other.host}/x?seed=42#${fragment_of(lines_as_bytes(lines))}`);
+                    // The icons and the manifest, at that path, come with their own types.
+                    const types = await tab.eval(() => Promise.all([...document.querySelectorAll('link')].map(async (element) => {
+                        const answer = await fetch(element.href);
+                        return [element.getAttribute('href'), answer.headers.get('content-type')];
+                    })));
+                    assert.deepEqual(Object.fromEntries(types), {
+                        'onigawara.svg': 'image/svg+xml', 'favicon.ico': 'image/vnd.microsoft.icon',
+                        'onigawara-192.png': 'image/png', 'manifest.webmanifest': 'application/manifest+json',
+                    });
+                    await tab.eval(() => { window.left_behind = true; });
+                    await tab.click(...(await tab.eval(centre_of, '#again')));
+                    await replaced(tab);
+                    assert.equal(await tab.eval(() => location.origin + location.pathname), `${home.url}/${other.host}/x`);
+                    assert.deepEqual(await elsewhere.requests(), [], 'the page sent the player elsewhere');
+                    await tab.close();
+                } finally {
+                    home.stop();
+                    elsewhere.stop();
+                    fs.rmSync(other_folder, { recursive: true, force: true });
+                }
+            });
 
         test('bytes of a link that are not UTF-8 reach the program as at a UTF-8 terminal', time_limit, async () => {
             // The issue's own fragment, as the name, then a line.
@@ -553,8 +662,8 @@ for (const name of chosen) {
             assert.equal(await tab.eval(printed), terminal);
             // Every typed case of the code page's edges, through the page's own rule.
             const differences = await tab.eval((cases) => {
-                const { typed: as_typed, text_of_utf8 } = window.onigawara_code_page;
-                return cases.filter((c) => Array.from(as_typed(text_of_utf8(new Uint8Array(c.bytes)))).join() !== c.out.join());
+                const { encoded, text_of_utf8 } = window.onigawara_code_page;
+                return cases.filter((c) => Array.from(encoded(text_of_utf8(new Uint8Array(c.bytes)))).join() !== c.out.join());
             }, typed_edge_cases());
             assert.deepEqual(differences, []);
             await tab.close();
