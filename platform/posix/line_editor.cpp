@@ -137,30 +137,45 @@ void line_editor::take_position_report(int col, screen_text& screen)
     answers_ = true;
     switch (answered.what) {
     case question::ambiguous_width:
-        if ((col == 2 || col == 3) && ambiguous_columns_ != col - 1) {  // drawn from the first column
+        if (col == 2 || col == 3) {  // the sample was drawn from the first column
+            const int library_says = columns_of_(0x203B) == 2 ? 2 : 1;
+            const int before = ambiguous_columns_ != 0 ? ambiguous_columns_ : library_says;
             ambiguous_columns_ = col - 1;
-            widths_changed(screen);
+            widths_told_ = widths_told_ || ambiguous_columns_ != before;
         }
         break;
     case question::window_width:
         width_known_ = true;
         if (col > 0 && col != width_) {
             width_ = col;
-            widths_changed(screen);
+            widths_told_ = true;
         }
         break;
     case question::position_after_resize:
         if (holding_ && answered.serial == resize_serial_) finish_resize(&col, screen);
-        break;
+        return;
     }
+    // Once the terminal has answered every question about its widths, the line is
+    // drawn again if they are not those it was drawn with.
+    for (std::size_t i = 0; i < asked_count_; ++i)
+        if (asked_[(asked_first_ + i) % questions_room].what != question::position_after_resize) return;
+    if (widths_told_) widths_changed(screen);
+    widths_told_ = false;
 }
 
-// The line was drawn with widths that the terminal has now corrected: it is drawn
-// again from the prompt, from where the cursor stands as far as the editor knew.
+// The terminal has said widths other than those the line began with. It drew the
+// prompt, and what was typed at its end, with its own: the cursor stands where they
+// put it. The prompt and the line are drawn again from there.
 void line_editor::widths_changed(screen_text& screen)
 {
     if (!editing_ || holding_) return;  // the next line, or the resize, draws with them
-    draw_from_prompt(shown_cursor_.row, screen);
+    place cursor = end_of_row_text(width_);  // at the right margin, still on the row it fills
+    for (std::size_t p = 0; p < cursor_;) {
+        const glyph g = glyph_at(p);
+        cursor = advance(cursor, g.columns, width_);
+        p += g.bytes;
+    }
+    draw_from_prompt(cursor.row, screen);
 }
 
 // ---- Starting a line ---------------------------------------------------------------------
@@ -440,7 +455,7 @@ void line_editor::insert(unsigned code, screen_text& screen)
     const glyph g = glyph_at(cursor_ - added);
     place at = shown_end_;
     if (at.col + g.columns > width_) {
-        screen.add(clear_to_end_of_row);  // the column it leaves, which the terminal skips
+        leave_row(at, screen);
         at = {at.row + 1, 0};
     }
     screen.add(g.text, g.text_size);
@@ -595,7 +610,7 @@ void line_editor::draw_line(screen_text& screen)
     for (std::size_t p = 0; p < size_;) {
         const glyph g = glyph_at(p);
         if (at.col + g.columns > width_) {
-            screen.add(clear_to_end_of_row);  // the column it leaves, which the terminal skips
+            leave_row(at, screen);
             at = {at.row + 1, 0};
         }
         screen.add(g.text, g.text_size);
@@ -608,6 +623,14 @@ void line_editor::draw_line(screen_text& screen)
     }
     screen.add(clear_to_end_of_screen);
     shown_end_ = at;
+}
+
+// A character that does not fit on the cursor's row follows on the next: the
+// terminal wraps it there itself. The column it leaves at the end of the row is
+// erased, unless the row is full (the cursor then waits on its last character).
+void line_editor::leave_row(place at, screen_text& screen)
+{
+    if (at.col < width_) screen.add(clear_to_end_of_row);
 }
 
 void line_editor::move_cursor(place from, place to, screen_text& screen)
@@ -723,7 +746,9 @@ line_editor::place line_editor::cursor_after(rewrap_kind kind) const
     }
     const int columns = before.cursor < before.size ? glyph_at(before.line, before.size, before.cursor).columns : 0;
     if (drawn.col + columns > old_width || drawn.col >= old_width) drawn = {drawn.row + 1, 0};
-    if (flowed.col + columns > width_ || flowed.col >= width_) flowed = {flowed.row + 1, 0};
+    // A terminal that wraps its characters again leaves a cursor that followed the
+    // last of them past the right margin, on that character's row (tmux does).
+    if (flowed.col + columns > width_ && columns > 0) flowed = {flowed.row + 1, 0};
     switch (kind) {
     case rewrap_kind::keeps_rows: return {drawn.row, std::min(drawn.col, before.narrowest - 1)};
     case rewrap_kind::rewraps_cells: {  // every cell flows, the one a wide character left blank too

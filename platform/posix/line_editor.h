@@ -200,6 +200,7 @@ private:
     place end_of_row_text(int width) const;
     void start_after_row_text(screen_text& screen);
     void draw_line(screen_text& screen);
+    void leave_row(place at, screen_text& screen);
     void move_cursor(place from, place to, screen_text& screen);
     void move_to_start(screen_text& screen);
     void draw_from_start(screen_text& screen);
@@ -226,6 +227,7 @@ private:
     rewrap_kind rewrap_ = rewrap_kind::rewraps_characters;
     bool learned_rewrap_ = false;  // a resize showed which
     bool answers_ = false;         // the terminal has answered a question
+    bool widths_told_ = false;     // it said widths other than those the line is drawn with
 
     asked asked_[questions_room] = {};
     std::size_t asked_first_ = 0;
