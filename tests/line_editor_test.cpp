@@ -8,7 +8,6 @@
 // conversation's text as it came, the same changes of width, then the prompt and
 // the line as plain text. The editor's screen must be that screen.
 #include <clocale>
-#include <cwchar>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,180 +41,10 @@ constexpr char CTRL_V[] = "\x16";
 constexpr char CTRL_W[] = "\x17";
 constexpr char ENTER[] = "\r";
 
-// The C library's rule, as the program asks it, in a UTF-8 locale.
-int library_columns(char32_t code_point) { return ::wcwidth(static_cast<wchar_t>(code_point)); }
-
 // The program's first screen: its first line break is where the editor asks its questions.
 constexpr std::string_view opening = "\n「鬼瓦の雷鳴」version.3\n\nそしてそなたの名を入力してくだされ → ";
 
 using outcome = line_editor::outcome;
-
-// The line editor at a model terminal, driven as the POSIX port drives it: the
-// program's prints pass through (the editor asks its questions at the first line
-// break), each line begins after the row printed last, and what the terminal
-// answers arrives among the keys after those typed before it.
-class editor_at_terminal {
-public:
-    explicit editor_at_terminal(terminal_model::settings how, bool answers = true)
-        : terminal(how), oracle_history(how), answers_(answers)
-    {
-        editor.set_up({0x03, 0x1C, 0x1A, 0x04, true, true});
-        editor.set_column_rule(library_columns);
-        editor.presume_rewrap(how.rewrap);
-    }
-
-    void prints(std::string_view text)
-    {
-        if (!asked_) {
-            const std::size_t line_break = text.find('\n');
-            if (line_break != std::string_view::npos) {
-                show(text.substr(0, line_break + 1));
-                asked_ = true;
-                editor.ask_terminal(width_unknown, screen);
-                screen.flush();
-                text.remove_prefix(line_break + 1);
-            }
-        }
-        show(text);
-    }
-
-    // A line begins (a key wait's, with `key_wait`), in a buffer of `capacity`.
-    // What the terminal answered earlier comes before the keys, unless `answered_later`.
-    // Keys left from before (the rest of a paste) are taken at once: the outcome.
-    outcome begins(std::size_t capacity = 100, bool key_wait = false, bool answered_later = false)
-    {
-        editor.begin({capacity, key_wait}, row_.data(), row_.size(), width_unknown ? 0 : terminal.width(), screen);
-        screen.flush();
-        if (!answered_later) keys_ += answers_ ? terminal.take_answers() : (terminal.take_answers(), std::string());
-        return take();
-    }
-
-    // Types `keys`; what the terminal answers follows them. The outcome of the last key taken.
-    outcome types(std::string_view keys)
-    {
-        keys_ += keys;
-        return take();
-    }
-
-    // The window is now `width` columns wide: the terminal moves its rows, then the
-    // editor hears of it. The terminal answers at once unless `answer_later`.
-    void resize(int width, bool answer_later = false)
-    {
-        terminal.resize(width);
-        oracle_history.resize(width);
-        editor.resize(width_unknown ? 0 : width, screen);
-        screen.flush();
-        if (!answer_later) answer();
-    }
-
-    // What the terminal has answered and the editor has not yet taken arrives now.
-    void answer()
-    {
-        keys_ += answers_ ? terminal.take_answers() : (terminal.take_answers(), std::string());
-        take();
-    }
-
-    // The screen the oracle shows: the conversation so far, the prompt, and the line
-    // as plain text, at the terminal's width now.
-    std::vector<std::string> oracle_rows(std::string_view line_utf8) const
-    {
-        terminal_model oracle = oracle_history;
-        oracle.feed(row_);
-        oracle.feed(line_utf8);
-        return oracle.rows();
-    }
-
-    // Where the oracle's cursor stands with `before_cursor` of the line printed, before
-    // the character `following` (empty at the end), which goes to the next row if it
-    // does not fit on this one.
-    std::pair<int, int> oracle_cursor(std::string_view before_cursor, std::string_view following) const
-    {
-        terminal_model oracle = oracle_history;
-        oracle.feed(row_);
-        oracle.feed(before_cursor);
-        const int row = oracle.cursor_row();
-        const int col = oracle.cursor_col();
-        int next = 0;
-        if (!following.empty()) next = oracle.columns_of(utf8_decode(following.data(), following.size()).code_point);
-        if (oracle.at_margin() || col + next > oracle.width()) return {row + 1, 0};
-        return {row, col};
-    }
-
-    std::string heard() const { return std::string(editor.line(), editor.line_size()); }
-
-    terminal_model terminal;
-    terminal_model oracle_history;  // the conversation before the current row, as printed
-    line_editor editor;
-    screen_text screen{write_to_terminal, this};
-    bool width_unknown = false;
-
-private:
-    static bool write_to_terminal(void* context, const char* bytes, std::size_t size)
-    {
-        static_cast<editor_at_terminal*>(context)->terminal.feed(std::string_view(bytes, size));
-        return true;
-    }
-
-    void show(std::string_view text)
-    {
-        terminal.feed(text);
-        const std::size_t line_break = text.rfind('\n');
-        if (line_break == std::string_view::npos) {
-            row_ += text;
-            return;
-        }
-        oracle_history.feed(row_);
-        oracle_history.feed(text.substr(0, line_break + 1));
-        row_ = text.substr(line_break + 1);
-    }
-
-    outcome take()
-    {
-        outcome result = outcome::editing;
-        for (;;) {
-            std::size_t taken = 0;
-            result = editor.take_keys(keys_.data(), keys_.size(), taken, screen);
-            keys_.erase(0, taken);
-            screen.flush();
-            const std::string answered = terminal.take_answers();
-            if (!answers_ || answered.empty() || result != outcome::editing) {
-                if (answers_) keys_ += answered;
-                if (result == outcome::line_entered) ended_line();
-                return result;
-            }
-            keys_ += answered;
-        }
-    }
-
-    // The line went to the program: the oracle saw it typed and Enter.
-    void ended_line()
-    {
-        std::string shown;
-        for (std::size_t at = 0; at < editor.line_size();) {
-            char utf8[4];
-            std::size_t size = 0;
-            const auto* bytes = reinterpret_cast<const unsigned char*>(editor.line());
-            const auto b = bytes[at];
-            if (b < 0x20 || b == 0x7F) {
-                shown += '^';
-                shown += static_cast<char>(b ^ 0x40);
-                ++at;
-                continue;
-            }
-            at += cp932_char_to_utf8(bytes + at, editor.line_size() - at, utf8, size);
-            shown.append(utf8, size);
-        }
-        oracle_history.feed(row_);
-        oracle_history.feed(shown);
-        oracle_history.feed("\n");
-        row_.clear();
-    }
-
-    bool answers_;
-    bool asked_ = false;
-    std::string row_;   // what the program printed since its last line break
-    std::string keys_;  // typed, or answered, and not yet taken
-};
 
 class LineEditor : public ::testing::Test {
 protected:
@@ -242,10 +71,14 @@ protected:
     {
         EXPECT_EQ(t.oracle_rows(shown), t.terminal.rows());
         if (cursor == std::string_view::npos) cursor = shown.size();
-        const std::string_view following = shown.substr(cursor);
-        EXPECT_EQ(t.oracle_cursor(shown.substr(0, cursor), following.substr(0, following.empty() ? 0 : utf8_decode(following.data(), following.size()).size)),
-                  std::make_pair(t.terminal.cursor_row(), t.terminal.cursor_col()))
-            << "the cursor";
+        std::string_view following = shown.substr(cursor);
+        if (!following.empty()) following = following.substr(0, utf8_decode(following.data(), following.size()).size);
+        const editor_at_terminal::cursor_place expected = t.oracle_cursor(shown.substr(0, cursor), following);
+        const editor_at_terminal::cursor_place got = t.cursor();
+        EXPECT_TRUE(expected == got) << "the cursor: at " << got.row << ", " << got.col << (got.at_margin ? " at the margin" : "")
+                                     << " instead of " << expected.row << ", " << expected.col
+                                     << (expected.at_margin ? " at the margin" : "");
+        EXPECT_TRUE(t.shows_its_line());
         EXPECT_EQ(sjis(heard), t.heard());
         EXPECT_EQ("", t.terminal.unknown());
     }
@@ -297,6 +130,7 @@ const std::vector<key_case> key_cases = {
     // Ctrl-V takes the next key as it is, where the line can carry it as shown.
     {"Ctrl-V Escape is shown as ^[", {"a", CTRL_V, "\x1b", "[31m"}, "a\x1b[31m", std::string_view::npos},
     {"Ctrl-V Ctrl-H is shown as ^H", {"あ", CTRL_V, "\x08", "う"}, "あ\x08う", std::string_view::npos},
+    {"caret notation parted by the margin", {"abcd", CTRL_V, "\x1b", "e", HOME, "x"}, "xabcd\x1b" "e", 1},
     {"Ctrl-V refuses NUL, a line end, and 0x1A inside a line",
      {"ab", CTRL_V, std::string(1, '\0'), CTRL_V, "\n", CTRL_V, "\r", CTRL_V, "\x1a", "c"}, "abc",
      std::string_view::npos},
@@ -377,6 +211,32 @@ TEST_F(LineEditor, AChangeOfWidthDrawsThePromptAndTheLineAgainWhereTheyNowBegin)
                     shows(*t, c.heard, c.cursor, c.heard);
                 }
                 ASSERT_EQ(outcome::line_entered, t->types(ENTER));
+            }
+        }
+    }
+}
+
+// The environment may say nothing true of the terminal (an ssh session, a terminal
+// that sets no variable): the column the terminal reports after a change of width
+// shows what it did with its rows, and the editor goes by that from then on, also
+// where the kinds of terminals would agree on the column.
+TEST_F(LineEditor, TheColumnReportedAfterAResizeShowsWhatTheTerminalDid)
+{
+    constexpr rewrap_kind kinds[] = {rewrap_kind::keeps_rows, rewrap_kind::rewraps_characters,
+                                     rewrap_kind::rewraps_cells};
+    const std::string kana = "あいうえおかきくけこさしすせそたちつてと";
+    for (const rewrap_kind kind : kinds) {
+        for (const rewrap_kind presumed : kinds) {
+            if (presumed == kind) continue;
+            SCOPED_TRACE(::testing::Message() << "rewrap " << static_cast<int>(kind) << ", presumed "
+                                              << static_cast<int>(presumed));
+            auto t = at_the_first_prompt({40, 1, kind});
+            t->editor.presume_rewrap(presumed);
+            t->types(kana);
+            for (const int width : {13, 20, 40, 27}) {  // at 13 the kinds put the cursor in three columns
+                SCOPED_TRACE(::testing::Message() << "at " << width << " columns");
+                t->resize(width);
+                shows(*t, kana, std::string::npos, kana);
             }
         }
     }

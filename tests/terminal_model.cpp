@@ -1,6 +1,7 @@
 #include "tests/terminal_model.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "console/cp932.h"
 #include "console/utf8_port.h"
@@ -110,7 +111,10 @@ void terminal_model::control_sequence(std::string_view parameters, char final)
         rows_.resize(static_cast<std::size_t>(row_) + 1);
         break;
     case 'n':
-        if (number == 6) answers_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
+        // At the right margin, xterm reports the last column, tmux and GNU screen the one past it.
+        if (number == 6)
+            answers_ += "\x1b[" + std::to_string(row_ + 1) + ";" +
+                        std::to_string(col_ + 1 + (at_margin_ && how_.rewrap != rewrap_kind::keeps_rows ? 1 : 0)) + "R";
         else unknown_ += "ESC[" + std::string(parameters) + "n";
         return;  // a report moves nothing
     default:
@@ -124,6 +128,7 @@ void terminal_model::control_sequence(std::string_view parameters, char final)
 
 void terminal_model::feed(std::string_view bytes)
 {
+    written_ += bytes;
     pending_ += bytes;
     std::size_t at = 0;
     while (at < pending_.size()) {
@@ -214,8 +219,7 @@ void terminal_model::resize_keeping_rows(int width)
 // The rows that the terminal wrapped flow again as one: by characters, the blank
 // columns that wide characters left at the ends of rows dropped, a wide character
 // never split; or by cells, every column of a wrapped row kept, a wide character
-// split where the new margin falls. The cursor follows the cell it was on (or, past
-// the last character, that character).
+// split where the new margin falls. The cursor follows the cell it was on.
 void terminal_model::resize_wrapping(int width, bool by_cells)
 {
     struct item {
@@ -225,6 +229,7 @@ void terminal_model::resize_wrapping(int width, bool by_cells)
     std::vector<row_cells> flowed;
     int cursor_row = 0;
     int cursor_col = 0;
+    const int cursor_at_col = at_margin_ ? how_.width : col_;  // waiting at the margin: past the last column
     for (std::size_t first = 0; first < rows_.size();) {
         std::size_t last = first;
         while (last + 1 < rows_.size() && rows_[last].wrapped) ++last;
@@ -241,7 +246,7 @@ void terminal_model::resize_wrapping(int width, bool by_cells)
             }
             for (std::size_t col = 0; col < used; ++col) {
                 if (!by_cells && cells[col].second_half) continue;
-                if (row_of_cursor && static_cast<int>(col) == col_) {
+                if (row_of_cursor && static_cast<int>(col) == cursor_at_col) {
                     cursor_here = true;
                     cursor_at = items.size();
                 }
@@ -249,7 +254,7 @@ void terminal_model::resize_wrapping(int width, bool by_cells)
             }
             if (row_of_cursor && !cursor_here) {  // past the row's last character
                 cursor_here = true;
-                cursor_at = items.size() + (by_cells ? static_cast<std::size_t>(col_) - used : 0);
+                cursor_at = items.size() + (by_cells ? static_cast<std::size_t>(cursor_at_col) - used : 0);
             }
         }
         // Laid out again.
@@ -267,7 +272,10 @@ void terminal_model::resize_wrapping(int width, bool by_cells)
                 const int columns = i < items.size() && !items[i].c.second_half && items[i].c.code_point != 0
                                         ? columns_of(items[i].c.code_point)
                                         : 1;
-                if (i < items.size() && (by_cells ? col >= width : col + columns > width)) next_row(true);
+                // By cells, the cursor is on the cell of its index, on the next row past the
+                // margin (GNU screen); by characters, past the last character it stays on
+                // that character's row (tmux).
+                if (by_cells ? col >= width : i < items.size() && col + columns > width) next_row(true);
                 cursor_row = static_cast<int>(flowed.size());
                 cursor_col = col;
             }
@@ -288,4 +296,181 @@ void terminal_model::resize_wrapping(int width, bool by_cells)
     col_ = std::min(cursor_col, width);
     at_margin_ = false;
     if (rows_.empty()) rows_.resize(1);
+}
+
+// ---- The editor at the model ------------------------------------------------------------------
+
+namespace {
+
+int library_columns(char32_t code_point) { return ::wcwidth(static_cast<wchar_t>(code_point)); }
+
+} // namespace
+
+editor_at_terminal::editor_at_terminal(terminal_model::settings how, bool answers)
+    : terminal(how), oracle_history(how), screen(write_to_terminal, this), answers_(answers)
+{
+    editor.set_up({0x03, 0x1C, 0x1A, 0x04, true, true});  // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-D; ECHOCTL, ONLCR
+    editor.set_column_rule(library_columns);
+    editor.presume_rewrap(how.rewrap);
+}
+
+bool editor_at_terminal::write_to_terminal(void* context, const char* bytes, std::size_t size)
+{
+    static_cast<editor_at_terminal*>(context)->terminal.feed(std::string_view(bytes, size));
+    return true;
+}
+
+void editor_at_terminal::prints(std::string_view text)
+{
+    if (!asked_) {
+        const std::size_t line_break = text.find('\n');
+        if (line_break != std::string_view::npos) {
+            show(text.substr(0, line_break + 1));
+            asked_ = true;
+            editor.ask_terminal(width_unknown, screen);
+            screen.flush();
+            text.remove_prefix(line_break + 1);
+        }
+    }
+    show(text);
+}
+
+editor_at_terminal::outcome editor_at_terminal::begins(std::size_t capacity, bool key_wait, bool answered_later)
+{
+    editor.begin({capacity, key_wait}, row_.data(), row_.size(), width_unknown ? 0 : terminal.width());
+    if (!answered_later) keys_ += answers_ ? terminal.take_answers() : (terminal.take_answers(), std::string());
+    return take();
+}
+
+editor_at_terminal::outcome editor_at_terminal::types(std::string_view keys)
+{
+    keys_ += keys;
+    return take();
+}
+
+void editor_at_terminal::resize(int width, bool answer_later)
+{
+    terminal.resize(width);
+    oracle_history.resize(width);
+    editor.resize(width_unknown ? 0 : width, screen);
+    screen.flush();
+    if (!answer_later) answer();
+}
+
+editor_at_terminal::outcome editor_at_terminal::answer()
+{
+    keys_ += answers_ ? terminal.take_answers() : (terminal.take_answers(), std::string());
+    return take();
+}
+
+bool editor_at_terminal::stopped_and_continued()
+{
+    if (types("\x1a") != outcome::suspend) return false;
+    const std::string line_shown = shown_line();
+    constexpr std::string_view shell = "\n[1]+  Stopped\n$ fg\n";
+    terminal.feed(shell);
+    oracle_history.feed(row_);
+    oracle_history.feed(line_shown);
+    oracle_history.feed("^Z");
+    oracle_history.feed(shell);
+    editor.draw_again(terminal.width(), screen);
+    screen.flush();
+    answer();
+    return true;
+}
+
+std::vector<std::string> editor_at_terminal::oracle_rows(std::string_view shown_text) const
+{
+    terminal_model oracle = oracle_history;
+    oracle.feed(row_);
+    oracle.feed(shown_text);
+    return oracle.rows();
+}
+
+editor_at_terminal::cursor_place editor_at_terminal::oracle_cursor(std::string_view before_cursor,
+                                                                   std::string_view following) const
+{
+    terminal_model oracle = oracle_history;
+    oracle.feed(row_);
+    oracle.feed(before_cursor);
+    const int row = oracle.cursor_row();
+    const int col = oracle.cursor_col();
+    if (following.empty()) return {row, col, oracle.at_margin()};
+    const int next = oracle.columns_of(utf8_decode(following.data(), following.size()).code_point);
+    if (oracle.at_margin() || col + next > oracle.width()) return {row + 1, 0, false};
+    return {row, col, false};
+}
+
+// The bytes [from, to) of the editor's line as it shows them.
+std::string editor_at_terminal::shown(std::size_t from, std::size_t to) const
+{
+    std::string text;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(editor.line());
+    for (std::size_t at = from; at < to;) {
+        if (bytes[at] < 0x20 || bytes[at] == 0x7F) {
+            text += '^';
+            text += static_cast<char>(bytes[at] ^ 0x40);
+            ++at;
+            continue;
+        }
+        char utf8[4];
+        std::size_t size = 0;
+        at += cp932_char_to_utf8(bytes + at, to - at, utf8, size);
+        text.append(utf8, size);
+    }
+    return text;
+}
+
+std::string editor_at_terminal::shown_line() const { return shown(0, editor.line_size()); }
+std::string editor_at_terminal::shown_before_cursor() const { return shown(0, editor.cursor()); }
+
+std::string editor_at_terminal::shown_at_cursor() const
+{
+    if (editor.cursor() >= editor.line_size()) return "";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(editor.line());
+    const bool pair = cp932_is_lead_byte(bytes[editor.cursor()]) && editor.cursor() + 1 < editor.line_size();
+    return shown(editor.cursor(), editor.cursor() + (pair ? 2 : 1));
+}
+
+bool editor_at_terminal::shows_its_line() const
+{
+    return oracle_rows(shown_line()) == terminal.rows() && oracle_cursor(shown_before_cursor(), shown_at_cursor()) == cursor();
+}
+
+void editor_at_terminal::show(std::string_view text)
+{
+    terminal.feed(text);
+    const std::size_t line_break = text.rfind('\n');
+    if (line_break == std::string_view::npos) {
+        row_ += text;
+        return;
+    }
+    oracle_history.feed(row_);
+    oracle_history.feed(text.substr(0, line_break + 1));
+    row_ = text.substr(line_break + 1);
+}
+
+editor_at_terminal::outcome editor_at_terminal::take()
+{
+    for (;;) {
+        std::size_t taken = 0;
+        const outcome result = editor.take_keys(keys_.data(), keys_.size(), taken, screen);
+        keys_.erase(0, taken);
+        screen.flush();
+        const std::string answered = terminal.take_answers();
+        if (answers_) keys_ += answered;
+        if (!answers_ || answered.empty() || result != outcome::editing) {
+            if (result == outcome::line_entered) ended_line();
+            return result;
+        }
+    }
+}
+
+// The line went to the program: the oracle saw it typed and Enter.
+void editor_at_terminal::ended_line()
+{
+    oracle_history.feed(row_);
+    oracle_history.feed(shown_line());
+    oracle_history.feed("\n");
+    row_.clear();
 }

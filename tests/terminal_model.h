@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     int bells() const { return bells_; }
     // Escape sequences and control characters the model does not know (none are expected).
     const std::string& unknown() const { return unknown_; }
+    // Every byte written to it.
+    const std::string& written() const { return written_; }
 
     // The columns that this terminal gives `code_point`.
     int columns_of(char32_t code_point) const;
@@ -77,4 +80,82 @@ private:
     std::string answers_;
     std::string unknown_;
     std::string pending_;  // a character or a sequence cut off at the end of a write
+    std::string written_;
+};
+
+// The line editor at a model terminal, driven as the POSIX port drives it: the
+// program's prints pass through (the editor asks its questions at the first line
+// break), each line begins after the row printed last, and what the terminal
+// answers arrives among the keys, after those typed before it. The C library's
+// columns are those of the LC_CTYPE of the process, which must be a UTF-8 one.
+//
+// Beside it an oracle: a second model of the same terminal that is only printed
+// to (the conversation as it came, the same changes of width, then the prompt and
+// a line as plain text). The editor's screen must be the oracle's.
+class editor_at_terminal {
+public:
+    using outcome = line_editor::outcome;
+
+    explicit editor_at_terminal(terminal_model::settings how, bool answers = true);
+    editor_at_terminal(const editor_at_terminal&) = delete;
+    editor_at_terminal& operator=(const editor_at_terminal&) = delete;
+
+    // What the program prints.
+    void prints(std::string_view text);
+    // A line begins (a key wait's, with `key_wait`), in a buffer of `capacity`. What
+    // the terminal answered before comes before the keys, unless `answered_later`.
+    // Keys left from before (the rest of a paste) are taken at once: the outcome.
+    outcome begins(std::size_t capacity = 100, bool key_wait = false, bool answered_later = false);
+    // Types `keys`; what the terminal answers follows them. The outcome of the last key taken.
+    outcome types(std::string_view keys);
+    // The window is now `width` columns wide: the terminal moves its rows, then the
+    // editor hears of it. The terminal answers at once unless `answer_later`.
+    void resize(int width, bool answer_later = false);
+    // What the terminal has answered and the editor has not yet taken arrives now.
+    outcome answer();
+    // Ctrl-Z, the shell's lines, then fg: the prompt and the line drawn again below
+    // them. False when the key did not stop the game (it was quoted).
+    bool stopped_and_continued();
+
+    // The oracle's rows: the conversation, the prompt and `shown` (UTF-8).
+    std::vector<std::string> oracle_rows(std::string_view shown) const;
+    // Where a cursor stands: its row and column, and whether it waits at the right margin.
+    struct cursor_place {
+        int row;
+        int col;
+        bool at_margin;
+        bool operator==(const cursor_place&) const = default;
+    };
+    // Where the oracle's cursor stands with `before_cursor` of the line printed,
+    // before the character `following` (empty at the end), which goes to the next
+    // row where it does not fit on this one.
+    cursor_place oracle_cursor(std::string_view before_cursor, std::string_view following) const;
+    cursor_place cursor() const { return {terminal.cursor_row(), terminal.cursor_col(), terminal.at_margin()}; }
+    // The line as the editor shows it (UTF-8, a control character as ^X): all of it,
+    // the part before the cursor, and the character at the cursor.
+    std::string shown_line() const;
+    std::string shown_before_cursor() const;
+    std::string shown_at_cursor() const;
+    // The screen is the oracle's for the editor's own line.
+    bool shows_its_line() const;
+
+    std::string heard() const { return std::string(editor.line(), editor.line_size()); }
+
+    terminal_model terminal;
+    terminal_model oracle_history;  // the conversation before the current row, as printed
+    line_editor editor;
+    screen_text screen;
+    bool width_unknown = false;
+
+private:
+    static bool write_to_terminal(void* context, const char* bytes, std::size_t size);
+    std::string shown(std::size_t from, std::size_t to) const;
+    void show(std::string_view text);
+    outcome take();
+    void ended_line();
+
+    bool answers_;
+    bool asked_ = false;
+    std::string row_;   // what the program printed since its last line break
+    std::string keys_;  // typed, or answered, and not yet taken
 };

@@ -146,7 +146,7 @@ bool edited_terminal::edit_line()
         row_size_ = 0;
         row_too_long_ = false;
     }
-    editor_.begin(limit_, row_, row_size_, terminal_width(), screen_);
+    editor_.begin(limit_, row_, row_size_, terminal_width());
     bool entered = false;
     bool going_on = true;
     while (going_on) {

@@ -53,11 +53,6 @@ namespace {
 // The terminal's sequences: every terminal that is not a dumb one knows them.
 constexpr char clear_to_end_of_screen[] = "\x1b[J";
 constexpr char clear_to_end_of_row[] = "\x1b[K";
-// At the right margin the cursor waits on the last column until the next
-// character wraps. A space wraps it now, a backspace brings it to the start of
-// the new row, and the space is erased, so that the cursor stands where the editor
-// counts it and nothing is left there.
-constexpr char wrap_now[] = " \b\x1b[K";
 // The terminal answers ESC [ row ; column R.
 constexpr char where_is_the_cursor[] = "\x1b[6n";
 // Far beyond any right margin: the cursor stops at the last column.
@@ -71,6 +66,29 @@ constexpr unsigned char quote_key = 0x16;  // Ctrl-V
 constexpr char32_t byte_order_mark = 0xFEFF;
 
 bool is_control(unsigned char b) { return b < 0x20 || b == delete_key; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+// Whether `keys` begin with a cursor position report, ESC [ row ; column R.
+line_editor::report_form line_editor::position_report_at(const char* keys, std::size_t size)
+{
+    const char form[] = "\x1b[0;0R";  // a 0 stands for one or more digits
+    std::size_t at = 0;
+    for (const char* expected = form; *expected != '\0'; ++expected) {
+        if (at == size) return report_form::cut_off;
+        if (*expected != '0') {
+            if (keys[at++] != *expected) return report_form::none;
+            continue;
+        }
+        if (!is_digit(keys[at])) return report_form::none;
+        while (at < size && is_digit(keys[at])) ++at;
+    }
+    return report_form::whole;
+}
+
+namespace {
 
 // The code point of the code page 932 character at `position`, for its kind.
 char32_t code_point_at(const char* bytes, std::size_t size, std::size_t position)
@@ -172,7 +190,7 @@ void line_editor::widths_changed(screen_text& screen)
     place cursor = end_of_row_text(width_);  // at the right margin, still on the row it fills
     for (std::size_t p = 0; p < cursor_;) {
         const glyph g = glyph_at(p);
-        cursor = advance(cursor, g.columns, width_);
+        cursor = advance(cursor, g, width_);
         p += g.bytes;
     }
     draw_from_prompt(cursor.row, screen);
@@ -190,8 +208,7 @@ void line_editor::set_width(int width)
     }
 }
 
-void line_editor::begin(const limit& line_limit, const char* row_text, std::size_t row_size, int width,
-                        screen_text& screen)
+void line_editor::begin(const limit& line_limit, const char* row_text, std::size_t row_size, int width)
 {
     limit_ = line_limit;
     row_text_ = row_text;
@@ -204,7 +221,7 @@ void line_editor::begin(const limit& line_limit, const char* row_text, std::size
     editing_ = true;
     holding_ = false;
     ++resize_serial_;  // what was asked about an earlier line's screen no longer matters
-    start_after_row_text(screen);
+    start_after_row_text();
 }
 
 // Where the cursor stands after the row's text as the terminal shows it on rows
@@ -223,14 +240,14 @@ line_editor::place line_editor::end_of_row_text(int width) const
     return at;
 }
 
-void line_editor::start_after_row_text(screen_text& screen)
+// Where the row's text leaves the cursor: the line begins there. At the right
+// margin the cursor waits on the row's last column, and the line's first
+// character wraps to the next row as the terminal wraps it: the rows stay one line
+// of text to a terminal that wraps its rows again, and no line ends in a wrap of
+// the editor's own that would join it to the row after it.
+void line_editor::start_after_row_text()
 {
-    const place end = end_of_row_text(width_);
-    start_ = end;
-    if (end.col >= width_) {
-        screen.add(wrap_now);
-        start_ = {end.row + 1, 0};
-    }
+    start_ = end_of_row_text(width_);
     shown_cursor_ = start_;
     shown_end_ = start_;
 }
@@ -248,6 +265,16 @@ line_editor::outcome line_editor::take_keys(const char* keys, std::size_t size, 
             after_return_ = false;
             if (b == '\n') {
                 ++at;
+                continue;
+            }
+        }
+        if (quote_next_ && b == 0x1B && asked_count_ > 0) {  // an answer is not a key to quote
+            const report_form form = position_report_at(keys + at, size - at);
+            if (form == report_form::cut_off) break;
+            if (form == report_form::whole) {
+                const std::size_t used = take_escape(keys + at, size - at, screen);
+                quote_next_ = true;  // still waiting for the key to quote
+                at += used;
                 continue;
             }
         }
@@ -374,9 +401,7 @@ line_editor::outcome line_editor::enter(screen_text& screen)
 {
     move_cursor(shown_cursor_, shown_end_, screen);
     shown_cursor_ = shown_end_;
-    // Where the line (or the prompt) filled its last row, the cursor already stands on the next.
-    const bool on_a_new_row = shown_end_.col == 0 && shown_end_.row > 0;
-    if (!on_a_new_row) new_row(screen);  // as the terminal's echo of Enter: CR LF
+    new_row(screen);  // as the terminal's echo of Enter: CR LF
     remember_line();
     editing_ = false;
     return outcome::line_entered;
@@ -391,7 +416,7 @@ line_editor::outcome line_editor::ask_for_signal(outcome signal, unsigned char k
     if (setup_.echo) {
         const char shown[2] = {'^', static_cast<char>(key ^ 0x40)};
         screen.add(shown, sizeof shown);
-        shown_cursor_ = advance(shown_end_, 2, width_);
+        shown_cursor_ = advance(advance(shown_end_, 1, width_), 1, width_);  // two characters, which the margin may part
     }
     return signal;
 }
@@ -454,16 +479,9 @@ void line_editor::insert(unsigned code, screen_text& screen)
     // Typed at the end: only the new character is drawn, as the terminal's own echo would.
     const glyph g = glyph_at(cursor_ - added);
     place at = shown_end_;
-    if (at.col + g.columns > width_) {
-        leave_row(at, screen);
-        at = {at.row + 1, 0};
-    }
+    if (at.col + g.first_columns() > width_) leave_row(at, screen);
     screen.add(g.text, g.text_size);
-    at.col += g.columns;
-    if (at.col >= width_) {
-        screen.add(wrap_now);
-        at = {at.row + 1, 0};
-    }
+    at = advance(at, g, width_);  // at the right margin, the cursor waits there
     shown_end_ = at;
     shown_cursor_ = at;
 }
@@ -570,6 +588,7 @@ line_editor::glyph line_editor::glyph_at(const char* bytes, std::size_t size, st
         g.text[1] = static_cast<char>(b ^ 0x40);
         g.text_size = 2;
         g.columns = 2;
+        g.splits = true;
         g.bytes = 1;
         return g;
     }
@@ -588,41 +607,70 @@ line_editor::place line_editor::advance(place at, int columns, int width) const
     return at;
 }
 
+// Where a character of the line written at `at` leaves the cursor: a control
+// character's caret notation is two characters, which the margin may part.
+line_editor::place line_editor::advance(place at, const glyph& g, int width) const
+{
+    return g.splits ? advance(advance(at, 1, width), 1, width) : advance(at, g.columns, width);
+}
+
 // Where the character at `position` stands on the screen (or the end of the line).
 line_editor::place line_editor::place_of(std::size_t position) const
 {
     place at = start_;
     for (std::size_t p = 0; p < position;) {
         const glyph g = glyph_at(p);
-        at = advance(at, g.columns, width_);
+        at = advance(at, g, width_);
         p += g.bytes;
     }
-    const int columns = position < size_ ? glyph_at(position).columns : 0;
-    if (at.col + columns > width_ || at.col >= width_) at = {at.row + 1, 0};
+    // On a character, where it is drawn; past the end, where the last one left the
+    // cursor, which may wait at the right margin.
+    if (position < size_ && at.col + glyph_at(position).first_columns() > width_) at = {at.row + 1, 0};
     return at;
 }
 
-// The whole line from its start, with the cursor there; what an earlier, longer
-// line left below it is cleared.
+// The line from where it begins, the cursor there and everything after it cleared.
 void line_editor::draw_line(screen_text& screen)
 {
     place at = start_;
     for (std::size_t p = 0; p < size_;) {
         const glyph g = glyph_at(p);
-        if (at.col + g.columns > width_) {
-            leave_row(at, screen);
-            at = {at.row + 1, 0};
-        }
-        screen.add(g.text, g.text_size);
-        at.col += g.columns;
+        screen.add(g.text, g.text_size);  // where it does not fit, the terminal wraps it
+        at = advance(at, g, width_);
         p += g.bytes;
     }
-    if (at.col >= width_) {
-        screen.add(wrap_now);
-        at = {at.row + 1, 0};
-    }
-    screen.add(clear_to_end_of_screen);
     shown_end_ = at;
+}
+
+// The last character of the prompt's row.
+line_editor::glyph line_editor::last_of_row_text() const
+{
+    glyph last{};
+    for (std::size_t i = 0; i < row_size_;) {
+        const utf8_char c = utf8_decode(row_text_ + i, row_size_ - i);
+        if (c.status == utf8_char::kind::whole && c.code_point >= 0x20 && c.code_point != delete_key) {
+            last.text_size = c.size;
+            std::memcpy(last.text, row_text_ + i, c.size);
+            last.columns = columns_of(c.code_point);
+        }
+        i += c.size;
+    }
+    return last;
+}
+
+// The character that ends where the cursor waits at the right margin: the line's
+// last, or with the line empty, the prompt's.
+line_editor::glyph line_editor::glyph_before_margin() const
+{
+    if (size_ == 0) return last_of_row_text();
+    glyph last = glyph_at(previous_char(size_));
+    if (last.splits) {  // of ^X, the X
+        last.text[0] = last.text[1];
+        last.text_size = 1;
+        last.columns = 1;
+        last.splits = false;
+    }
+    return last;
 }
 
 // A character that does not fit on the cursor's row follows on the next: the
@@ -635,22 +683,18 @@ void line_editor::leave_row(place at, screen_text& screen)
 
 void line_editor::move_cursor(place from, place to, screen_text& screen)
 {
+    if (to.col >= width_) {  // waiting at the margin: reached by writing the character that ends there
+        const glyph last = glyph_before_margin();
+        move_cursor(from, {to.row, std::max(width_ - last.columns, 0)}, screen);
+        screen.add(last.text, last.text_size);
+        return;
+    }
     if (to.row < from.row) screen.add_escape(from.row - to.row, 'A');
     if (to.row > from.row) screen.add_escape(to.row - from.row, 'B');
-    if (to.col != from.col) {
+    if (to.col != from.col || from.col >= width_) {
         screen.add("\r");
         screen.add_escape(to.col, 'C');
     }
-}
-
-// From wherever the terminal's cursor is on the line's rows (after a key's echo,
-// say), to where the line begins.
-void line_editor::move_to_start(screen_text& screen)
-{
-    screen.add_escape(shown_cursor_.row - start_.row, 'A');
-    screen.add("\r");
-    screen.add_escape(start_.col, 'C');
-    shown_cursor_ = start_;
 }
 
 // The line, and the cursor put back where it is in the line.
@@ -670,13 +714,24 @@ void line_editor::draw_from_prompt(int rows_up, screen_text& screen)
     screen.add("\r");
     screen.add(clear_to_end_of_screen);
     screen.add(row_text_, row_size_);
-    start_after_row_text(screen);
+    start_after_row_text();
     draw_from_start(screen);
 }
 
+// The line drawn again where it is. What follows it is cleared first, from where
+// it begins; where that is the right margin, from the prompt's last character,
+// which is written again so that the cursor waits after it.
 void line_editor::redraw(screen_text& screen)
 {
-    move_to_start(screen);
+    if (start_.col < width_) {
+        move_cursor(shown_cursor_, start_, screen);
+        screen.add(clear_to_end_of_screen);
+    } else {
+        const glyph last = last_of_row_text();
+        move_cursor(shown_cursor_, {start_.row, std::max(width_ - last.columns, 0)}, screen);
+        screen.add(clear_to_end_of_screen);
+        screen.add(last.text, last.text_size);
+    }
     draw_from_start(screen);
 }
 
@@ -692,7 +747,7 @@ void line_editor::draw_again(int width, screen_text& screen)
     screen.add("\r");
     screen.add(clear_to_end_of_screen);
     screen.add(row_text_, row_size_);
-    start_after_row_text(screen);
+    start_after_row_text();
     draw_from_start(screen);
 }
 
@@ -740,12 +795,12 @@ line_editor::place line_editor::cursor_after(rewrap_kind kind) const
     place flowed = end_of_row_text(width_);
     for (std::size_t p = 0; p < before.cursor;) {
         const glyph g = glyph_at(before.line, before.size, p);
-        drawn = advance(drawn, g.columns, old_width);
-        flowed = advance(flowed, g.columns, width_);
+        drawn = advance(drawn, g, old_width);
+        flowed = advance(flowed, g, width_);
         p += g.bytes;
     }
-    const int columns = before.cursor < before.size ? glyph_at(before.line, before.size, before.cursor).columns : 0;
-    if (drawn.col + columns > old_width || drawn.col >= old_width) drawn = {drawn.row + 1, 0};
+    const int columns = before.cursor < before.size ? glyph_at(before.line, before.size, before.cursor).first_columns() : 0;
+    if (columns > 0 && drawn.col + columns > old_width) drawn = {drawn.row + 1, 0};
     // A terminal that wraps its characters again leaves a cursor that followed the
     // last of them past the right margin, on that character's row (tmux does).
     if (flowed.col + columns > width_ && columns > 0) flowed = {flowed.row + 1, 0};

@@ -109,8 +109,7 @@ public:
     // Begins a line right after what the program has printed since its last line
     // break (`row_text`, UTF-8 as the terminal shows it; it stays in place until the
     // line is over), on a terminal `width` columns wide (0: unknown).
-    void begin(const limit& line_limit, const char* row_text, std::size_t row_size, int width,
-               screen_text& screen);
+    void begin(const limit& line_limit, const char* row_text, std::size_t row_size, int width);
 
     // Takes keys from `keys` until a line is entered, the input ends, or a key asks
     // for a signal; sets `taken`. Keys cut off at the end (half a character, half an
@@ -135,6 +134,7 @@ public:
     // The line entered, without its line end.
     const char* line() const { return line_; }
     std::size_t line_size() const { return size_; }
+    std::size_t cursor() const { return cursor_; }  // a byte position in line()
     // Questions asked whose answers have not come yet.
     std::size_t questions_pending() const { return asked_count_; }
     int ambiguous_columns() const { return ambiguous_columns_; }
@@ -143,13 +143,15 @@ public:
 private:
     struct place {
         int row;  // from the first row of the prompt
-        int col;
+        int col;  // the width: waiting at the right margin, on the row's last column, for the next character to wrap
     };
     struct glyph {
         char text[4];
         std::size_t text_size;
         int columns;
+        bool splits;        // two characters of a column each (a control character's ^X)
         std::size_t bytes;  // of the line
+        int first_columns() const { return splits ? 1 : columns; }
     };
     struct history_entry {
         char bytes[line_room];
@@ -173,6 +175,8 @@ private:
     static constexpr std::size_t questions_room = 16;
 
     // ---- keys
+    enum class report_form { none, cut_off, whole };
+    static report_form position_report_at(const char* keys, std::size_t size);
     outcome take_control_key(unsigned char key, screen_text& screen);
     std::size_t take_escape(const char* keys, std::size_t size, screen_text& screen);
     void take_position_report(int col, screen_text& screen);
@@ -196,13 +200,15 @@ private:
     glyph glyph_at(const char* bytes, std::size_t size, std::size_t position) const;
     glyph glyph_at(std::size_t position) const { return glyph_at(line_, size_, position); }
     place advance(place at, int columns, int width) const;
+    place advance(place at, const glyph& g, int width) const;
     place place_of(std::size_t position) const;
     place end_of_row_text(int width) const;
-    void start_after_row_text(screen_text& screen);
+    void start_after_row_text();
     void draw_line(screen_text& screen);
+    glyph last_of_row_text() const;
+    glyph glyph_before_margin() const;
     void leave_row(place at, screen_text& screen);
     void move_cursor(place from, place to, screen_text& screen);
-    void move_to_start(screen_text& screen);
     void draw_from_start(screen_text& screen);
     void draw_from_prompt(int rows_up, screen_text& screen);
     void bell(screen_text& screen) { screen.add("\a"); }
