@@ -1,29 +1,32 @@
 // Fuzz target: the terminal's line editor on any keys, terminal widths, line
-// capacities, prompts, and resizes or continues between the pieces of input.
+// capacities and prompts, at a model of the terminal (tests/terminal_model.h) that
+// draws ambiguous characters one or two columns wide, keeps or wraps its rows again
+// when its width changes, and answers the editor's questions or never does.
 //
-// Input: width byte (0: 80), capacity byte (0: none known), flags byte (1: a key
-// wait, 2: a pause after each piece, 4: a resize after each piece to the next
-// width, 8: drawn again as after fg), piece size byte (0: all at once), prompt
-// size byte, the prompt (UTF-8 as printed), then the keys. Checked after each piece:
-//   - no more keys are taken than were given, and all but an unfinished
-//     character or escape sequence are taken;
-//   - the line is whole code page 932 characters, at most line_room bytes, and all
-//     of it is what the console keeps (at a key wait, of what follows its byte).
+// Input: width byte (2 to 201), capacity byte (0: none known), flags byte (1: a key
+// wait; 2: ambiguous characters two columns wide; 4: a change of width after each
+// piece of keys; 8: Ctrl-Z, the shell's lines and fg after each piece; 16 and 32: the
+// terminal wraps its rows again, by characters (16) or by cells (32); 64: the
+// terminal never answers), piece size byte (0: all at once), prompt size byte, the
+// prompt (UTF-8 as printed), then the keys. Checked after each piece:
+//   - no more keys are taken than were given;
+//   - the line is whole code page 932 characters, at most line_room bytes, all of
+//     them what the console keeps (at a key wait, of what follows its byte), and
+//     nothing the console would read otherwise than shown (NUL, a line end, 0x1A
+//     inside a line);
+//   - the screen shows the prompt and the line, and the cursor stands in it, as a
+//     terminal that was only printed the prompt and the line shows them.
+#include <clocale>
 #include <cstdint>
 #include <string>
 
 #include "console/console.h"
 #include "console/cp932.h"
+#include "console/utf8_port.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/posix/line_editor.h"
+#include "tests/terminal_model.h"
 
 namespace {
-
-std::string shown;  // what the editor writes to the terminal
-
-void write_to_screen(const char* bytes, std::size_t size) { shown.append(bytes, size); }
-
-int columns_of(char32_t code_point) { return code_point >= 0x1100 && code_point != 0xFF61 ? 2 : 1; }
 
 bool whole_characters(const char* line, std::size_t size)
 {
@@ -32,67 +35,110 @@ bool whole_characters(const char* line, std::size_t size)
     return at == size;
 }
 
+bool read_as_shown(const char* line, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b == 0 || b == '\r' || b == '\n' || (b == 0x1A && size != 1)) return false;
+    }
+    return true;
+}
+
+// A prompt as the program prints it at a terminal: characters of code page 932
+// (any other, and a malformed piece, as '?'), a control character shown as ^X, no
+// line break.
+std::string as_printed(const std::string& text)
+{
+    std::string printed;
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8_char c = utf8_decode(text.data() + at, text.size() - at);
+        at += c.size;
+        if (c.status != utf8_char::kind::whole) {
+            printed += '?';
+        } else if (c.code_point < 0x20 || c.code_point == 0x7F) {
+            printed += '^';
+            printed += static_cast<char>(c.code_point ^ 0x40);
+        } else if (c.code_point > 0xFFFF || cp932_code_for(c.code_point) == 0) {
+            printed += '?';  // the program prints nothing but what code page 932 holds
+        } else {
+            char utf8[4];
+            printed.append(utf8, utf8_encode(c.code_point, utf8));
+        }
+    }
+    return printed;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");  // the C library's columns, as the program asks them
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz_input in(data, size);
-    int width = in.byte();
+    int width = 2 + in.byte() % 200;
     const std::size_t capacity = in.byte();
     const std::uint8_t flags = in.byte();
     const std::size_t piece = chunk_from(in.byte());
     const std::size_t prompt_size = in.byte();
-    std::string rest = in.rest();
-    const std::string prompt = rest.substr(0, prompt_size);
-    const std::string keys = rest.substr(prompt.size());
+    const std::string rest = in.rest();
+    const std::string prompt = as_printed(rest.substr(0, prompt_size));
+    const std::string keys = rest.substr(std::min(prompt_size, rest.size()));
 
-    shown.clear();
-    screen_text screen{write_to_screen};
-    static line_editor editor;  // as in the program, one for the whole run
-    editor = line_editor{};
-    editor.set_column_rule(columns_of);
-    editor.set_up({0x03, 0x1C, 0x1A, 0x04, true, true});  // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-D
-    const line_editor::limit request{capacity, (flags & 1) != 0};
-    editor.begin(request, prompt.data(), prompt.size(), width == 0 ? 80 : width, screen);
+    const bool key_wait = (flags & 1) != 0;
+    const bool answers = (flags & 64) == 0;
+    const rewrap_kind kind = (flags & 32) != 0   ? rewrap_kind::rewraps_cells
+                             : (flags & 16) != 0 ? rewrap_kind::rewraps_characters
+                                                 : rewrap_kind::keeps_rows;
+    // A terminal that never answers is drawn with the C library's widths.
+    const int ambiguous = (flags & 2) != 0 && answers ? 2 : 1;
+    static editor_at_terminal* t = nullptr;
+    delete t;
+    t = new editor_at_terminal({width, ambiguous, kind}, answers);
+    t->prints("\n" + prompt);
+    editor_at_terminal::outcome result = t->begins(capacity, key_wait);
 
-    std::string pending;
-    for (std::size_t at = 0; at < keys.size() || !pending.empty();) {
+    // Goes on as the program does until the editor waits for more keys: a new line
+    // after one entered (or Ctrl-D), the line drawn again after a signal that changed nothing.
+    auto settle = [&](editor_at_terminal::outcome result) {
+        while (result != editor_at_terminal::outcome::editing) {
+            if (result == editor_at_terminal::outcome::line_entered || result == editor_at_terminal::outcome::input_ended) {
+                t->prints("\n" + prompt);
+                result = t->begins(capacity, key_wait);
+                continue;
+            }
+            t->editor.redraw(t->screen);
+            result = t->types("");
+        }
+    };
+    settle(result);
+    for (std::size_t at = 0; at < keys.size();) {
         const std::size_t given = std::min(piece, keys.size() - at);
-        pending += keys.substr(at, given);
+        settle(t->types(std::string_view(keys).substr(at, given)));
         at += given;
-        const bool pause = at == keys.size() || (flags & 2) != 0;
-        std::size_t taken = 0;
-        const line_editor::outcome result = editor.take_keys(pending.data(), pending.size(), pause, taken, screen);
-        FUZZ_CHECK(taken <= pending.size());
-        pending.erase(0, taken);
+        if (flags & 4) {
+            width = 2 + (width * 7 + 13) % 200;
+            t->resize(width, true);
+            settle(t->answer());
+        }
+        if (flags & 8) {
+            t->stopped_and_continued();
+            settle(t->answer());
+        }
 
+        const line_editor& editor = t->editor;
         const std::size_t line_size = editor.line_size();
         FUZZ_CHECK(line_size <= line_editor::line_room);
         FUZZ_CHECK(whole_characters(editor.line(), line_size));
-        const std::size_t waited = request.key_wait && line_size > 0 ? 1 : 0;
+        FUZZ_CHECK(read_as_shown(editor.line(), line_size));
+        const std::size_t waited = key_wait && line_size > 0 ? 1 : 0;
         if (capacity > 0)
             FUZZ_CHECK(console_kept_size(editor.line() + waited, line_size - waited, capacity) == line_size - waited);
-
-        switch (result) {
-        case line_editor::outcome::editing:
-            // What is left can only be an unfinished character or escape sequence.
-            FUZZ_CHECK(pending.size() < 40);
-            if (at == keys.size() && taken == 0) pending.clear();  // nothing more will come
-            break;
-        case line_editor::outcome::line_entered:
-        case line_editor::outcome::input_ended:
-            editor.begin(request, prompt.data(), prompt.size(), width == 0 ? 80 : width, screen);
-            break;
-        default:
-            editor.redraw(screen);  // a signal that changed nothing
-            break;
-        }
-        if (flags & 4) {
-            width = (width * 7 + 13) % 200;
-            editor.resize(width, screen);
-        }
-        if (flags & 8) editor.draw_again(prompt.data(), prompt.size(), width, screen);
-        screen.flush();
+        if (!editor.waits_for_an_answer()) FUZZ_CHECK(t->shows_its_line());
+        FUZZ_CHECK(t->terminal.unknown().empty());
     }
     return 0;
 }

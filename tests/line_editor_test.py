@@ -29,8 +29,9 @@ try:
     import pyte
     from wcwidth import wcwidth
 except ImportError:
-    print("python3-pyte is not installed: skipped", file=sys.stderr)
-    sys.exit(77)
+    print("this test needs Debian's python3-pyte (the VT emulator that reads the screen): it is not installed",
+          file=sys.stderr)
+    sys.exit(1)
 
 import terminal_test
 from sessions import OPENING_TEXT, environment, seeded
@@ -47,12 +48,6 @@ ENTER = "\r"
 KANJI_20 = "一二三四五六七八九十一二三四五六七八九十"
 
 
-class Edited(str):
-    """Text that the line editor draws: a wide character that finds a single column
-    left on a row goes to the next, as on every terminal. (pyte draws one that the
-    program prints there, cut, on that column.)"""
-
-
 def layout(width, *pieces):
     """The rows of the text `pieces` on a terminal `width` columns wide, written
     from the top left, and where the cursor is left (row, column): at the right
@@ -66,12 +61,25 @@ def layout(width, *pieces):
                 column = 0
                 continue
             columns = wcwidth(char)
-            if column >= width or (column + columns > width and isinstance(piece, Edited)):
+            if column + columns > width:
                 rows.append("")
                 column = 0
             rows[-1] += char
             column = min(column + columns, width)
     return rows, (len(rows) - 1, min(column, width - 1))
+
+
+def kept_of(width, row):
+    """What a terminal that keeps its rows shows of `row` once it is `width` columns
+    wide: the characters that begin before that column (pyte keeps the first half of
+    a wide one cut there)."""
+    kept, column = "", 0
+    for char in row:
+        if column >= width:
+            break
+        kept += char
+        column += wcwidth(char)
+    return kept
 
 
 def cursor_before(width, following, *pieces):
@@ -85,19 +93,43 @@ def cursor_before(width, following, *pieces):
     return row, column
 
 
+class AnsweringScreen(pyte.Screen):
+    """pyte's screen, which answers what a program asks the terminal (where the cursor
+    is) as a terminal does: on the keyboard's side of the pseudo-terminal; and wraps a
+    wide character that finds a single column left as xterm does (pyte draws it cut
+    on that column)."""
+
+    def __init__(self, columns, lines, answer):
+        super().__init__(columns, lines)
+        self.answer = answer
+
+    def draw(self, data):
+        for char in data:
+            if (wcwidth(char) == 2 and self.cursor.x == self.columns - 1
+                    and pyte.modes.DECAWM in self.mode):
+                self.carriage_return()
+                self.linefeed()
+            super().draw(char)
+
+    def write_process_input(self, data):
+        self.answer(data.encode())
+
+
 class Terminal:
     """The program on a pseudo-terminal `width` columns wide, and the screen pyte draws."""
 
     def __init__(self, test, width, seed=102, **variables):
         self.test = test
         self.master, self.slave = pty.openpty()
-        self.screen = pyte.Screen(width, ROWS)
+        self.screen = AnsweringScreen(width, ROWS, lambda answer: os.write(self.master, answer))
         self.stream = pyte.ByteStream(self.screen)
         self._set_size(width)
         self.raw = b""  # every byte the terminal received
         self.process = subprocess.Popen(
             seeded(seed, [BINARY]), stdin=self.slave, stdout=self.slave, stderr=subprocess.PIPE,
-            env=environment(**{"TERM": "xterm", "LC_ALL": "C.UTF-8", **variables}), start_new_session=True,
+            # pyte keeps its rows when its width changes, as xterm does (which says so in XTERM_VERSION).
+            env=environment(**{"TERM": "xterm", "XTERM_VERSION": "pyte", "LC_ALL": "C.UTF-8", **variables}),
+            start_new_session=True,
             preexec_fn=lambda: take_terminal(0))
         test.addCleanup(self.close)
         # Typing starts once the program asks for the name, as a person starts.
@@ -151,6 +183,8 @@ class Terminal:
 
     def resize(self, width):
         self.screen.resize(ROWS, width)
+        # As xterm does, the cursor stays on its row, at the last column if it stood beyond it.
+        self.screen.cursor.x = min(self.screen.cursor.x, width - 1)
         self._set_size(width)  # the kernel sends SIGWINCH
         self.settle()
 
@@ -164,7 +198,7 @@ class Terminal:
 
     def shows(self, rows, cursor=None):
         """The screen shows `rows` (and the cursor stands at `cursor`), once what is due has come."""
-        rows = list(rows)
+        rows = [row.rstrip() for row in rows]
         while rows and not rows[-1]:
             rows.pop()
         end = time.monotonic() + WAIT
@@ -186,12 +220,12 @@ def read_calls(pid):
 
 def after_the_greeting(name="太郎"):
     """The screen's text once the name is typed: the pieces of layout."""
-    return OPENING_TEXT, Edited(name), "\n" + GREETING.replace("太郎", name)
+    return OPENING_TEXT, name, "\n" + GREETING.replace("太郎", name)
 
 
 def mountain_echo(line):
     """The line typed and entered, and the lord's answer at --seed 102."""
-    return Edited(line), f"\n山彦＞{line}、{line}、{line}・・・\n太郎＞"
+    return line, f"\n山彦＞{line}、{line}、{line}・・・\n太郎＞"
 
 
 class Editing(unittest.TestCase):
@@ -237,8 +271,8 @@ class Editing(unittest.TestCase):
                     # Before Enter the screen already shows what the lord hears, and nothing else.
                     where = len(heard) if cursor is None else cursor
                     following = heard[where] if where < len(heard) else None
-                    t.shows(layout(width, *before, Edited(heard))[0],
-                            cursor_before(width, following, *before, Edited(heard[:where])))
+                    t.shows(layout(width, *before, heard)[0],
+                            cursor_before(width, following, *before, heard[:where]))
                     t.types(ENTER)
                     t.shows(layout(width, *before, *mountain_echo(heard))[0])
 
@@ -272,20 +306,20 @@ class Editing(unittest.TestCase):
         rows_at_80, _ = layout(80, *after_the_greeting())
         prompt_row = rows_at_80[-1]
         t.resize(30)
-        cut = [layout(30, row)[0][0] for row in rows_at_80[:-1]]
+        cut = [kept_of(30, row) for row in rows_at_80[:-1]]
 
         def below_the_cut(row_and_column):
             return row_and_column[0] + len(cut), row_and_column[1]
 
-        t.shows(cut + layout(30, prompt_row, Edited(line))[0],
-                below_the_cut(cursor_before(30, None, prompt_row, Edited(line))))
+        t.shows(cut + layout(30, prompt_row, line)[0],
+                below_the_cut(cursor_before(30, None, prompt_row, line)))
         t.types(BS, HOME, "〇")
         edited = "〇" + line[:-1]
-        t.shows(cut + layout(30, prompt_row, Edited(edited))[0],
-                below_the_cut(cursor_before(30, "一", prompt_row, Edited("〇"))))
+        t.shows(cut + layout(30, prompt_row, edited)[0],
+                below_the_cut(cursor_before(30, "一", prompt_row, "〇")))
         t.resize(80)
-        t.shows(cut + layout(80, prompt_row, Edited(edited))[0],
-                below_the_cut(cursor_before(80, "一", prompt_row, Edited("〇"))))
+        t.shows(cut + layout(80, prompt_row, edited)[0],
+                below_the_cut(cursor_before(80, "一", prompt_row, "〇")))
         t.types(ENTER)
         t.shows(cut + layout(80, prompt_row, *mountain_echo(edited))[0])
 
@@ -297,7 +331,7 @@ class Editing(unittest.TestCase):
         for keys, shown in [(UP, "一二三"), (UP, "太郎"), (UP, "太郎"), (DOWN, "一二三"), (DOWN, "あ"),
                             (DOWN, "あ"), (UP, "一二三"), (BS + "四", "一二四")]:
             t.types(*keys)
-            t.shows(layout(80, *before, Edited(shown))[0])
+            t.shows(layout(80, *before, shown)[0])
         t.types(ENTER, UP)
         self.assertEqual("太郎＞一二四", t.rows()[-1])
 
@@ -313,7 +347,7 @@ class Editing(unittest.TestCase):
         self.assertTrue(piped.startswith(OPENING_TEXT + GREETING + cast))
         after_the_wait = piped[len(OPENING_TEXT + GREETING + cast):]
         self.assertIn("\n太郎＞鬼瓦＞", after_the_wait)  # "c" answered at once
-        t.shows(layout(80, *after_the_greeting(), Edited("パルプンテ"), "\n" + cast, Edited("ac"), "\n" + after_the_wait)[0])
+        t.shows(layout(80, *after_the_greeting(), "パルプンテ", "\n" + cast, "ac", "\n" + after_the_wait)[0])
 
     def test_ctrl_d_on_an_empty_line_ends_the_input(self):
         t = Terminal(self, 80)

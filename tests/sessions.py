@@ -32,7 +32,16 @@ OPENING_TEXT = ("\n「鬼瓦の雷鳴」version.3"
                 "\n\nそしてそなたの名を入力してくだされ → ")
 BANNER_TEXT = "\n\n" + "　" * 22 + "－　完　－　"
 OPENING = sj(OPENING_TEXT)
+
 BANNER = sj(BANNER_TEXT)
+
+
+def questions_to_the_terminal(width_known=True) -> bytes:
+    """What the line editor writes at the start of the row after the program's first
+    line break: an ambiguous character drawn and the cursor's position asked (and,
+    at a terminal whose width the system does not know, the cursor sent to the right
+    margin and its position asked), then the row erased."""
+    return "\r※\x1b[6n".encode() + (b"" if width_known else b"\x1b[999C\x1b[6n") + b"\r\x1b[K"
 
 
 def prompt(name: str) -> bytes:

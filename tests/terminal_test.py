@@ -28,7 +28,7 @@ import termios
 import time
 import unittest
 
-from sessions import BANNER_TEXT, OPENING_TEXT, environment, kill_group, seeded
+from sessions import BANNER_TEXT, OPENING_TEXT, environment, kill_group, questions_to_the_terminal, seeded
 
 BINARY = None
 WAIT = 10     # seconds to wait for output that is due
@@ -88,6 +88,7 @@ class Session:
         self.terminal = slave if keep_terminal else None
         if not keep_terminal:
             os.close(slave)
+        self.asked = False  # the line editor's questions have been seen
         self.got = {"screen": b"", "pipe": b"", "stderr": b""}
         self.expected = {"screen": b"", "pipe": b""}
         self.open = {self.master: "screen", self.process.stderr.fileno(): "stderr"}
@@ -139,7 +140,13 @@ class Session:
         """The program's next output is `text` (and then the bytes `raw`): on the screen,
         or in the pipe when the standard output is one."""
         if self.output_terminal:
-            self.expected["screen"] += text.replace("\n", "\r\n").encode(self.terminal_charset) + raw
+            shown = text.replace("\n", "\r\n").encode(self.terminal_charset) + raw
+            if self.edited and not self.asked and b"\r\n" in shown:
+                # The editor's questions, at the first line break (this terminal's size is not set).
+                first_break = shown.index(b"\r\n") + 2
+                shown = shown[:first_break] + questions_to_the_terminal(width_known=False) + shown[first_break:]
+                self.asked = True
+            self.expected["screen"] += shown
             stream = "screen"
         else:
             self.expected["pipe"] += text.encode(self.terminal_charset) + raw
@@ -311,7 +318,8 @@ class Shell:
         background; its process id once it has asked for the name."""
         # Quoted: the program's path may hold spaces or any other character.
         self.types(f"{shlex.quote(BINARY)} --seed 1{' &' if in_background else ''}\r")
-        self.shows("そしてそなたの名を入力してくだされ → " if in_background else OPENING_TEXT)
+        # The text after the first line break: the line editor asks the terminal its questions there.
+        self.shows("そしてそなたの名を入力してくだされ → " if in_background else OPENING_TEXT.lstrip("\n"))
         (game,) = [pid for pid in processes_in_session(self.shell.pid) if pid != self.shell.pid]
         return game
 

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <signal.h>
+#include <time.h>
 
 #include "platform/posix/line_editor.h"
 #include "platform/posix/posix_console.h"
 
 class edited_terminal : public standard_streams {
 public:
-    void set_up(const line_editor::terminal_setup& setup, column_rule columns);
+    // All zero until set up, so that it takes no room in the program file.
+    constexpr edited_terminal() = default;
+
+    void set_up(const line_editor::terminal_setup& setup, column_rule columns, rewrap_kind presumed);
 
     void before_read(read_purpose purpose, std::size_t line_capacity) override
     {
@@ -19,11 +23,37 @@ public:
     std::size_t read_some(char* into, std::size_t size) override;
     write_outcome write_all(const char* bytes, std::size_t size) override;
 
-private:
-    bool edit_line();
-    bool take_keys(bool pause, bool& line_entered);
-    bool wait_for_keys(bool& pause, const sigset_t& wakeups_let_in);
-    int wait_until_readable(bool& pause, const sigset_t& wakeups_let_in);
+    // Reads the answers to questions still on their way when the program ends (for
+    // a moment at most), so that the shell does not take them for typed keys.
+    void take_late_answers();
 
+private:
+    static bool write_to_terminal(void* context, const char* bytes, std::size_t size);
+    bool edit_line();
+    bool take_keys(bool& line_entered);
+    bool wait_for_keys(const sigset_t& wakeups_let_in);
+    int wait_until_readable(const sigset_t& wakeups_let_in);
+    void see_to_signals();
+    write_outcome write_shown(const char* bytes, std::size_t size);
+    void follow_row(const char* bytes, std::size_t size);
+
+    line_editor editor_;
+    screen_text screen_;
     line_editor::limit limit_{};
+    int write_error_ = 0;        // of the editor's own drawing: the next print reports it
+    bool terminal_asked_ = false; // the widths are asked once, at the first line break printed
+    timespec answer_due_{};      // when the answer to a question about the screen is overdue
+
+    // What the program has printed since its last line break: the prompt, in UTF-8.
+    char row_[4096] = {};
+    std::size_t row_size_ = 0;
+    bool row_too_long_ = false;  // more than row_ holds: the line begins on a row of its own
+    // Keys read and not yet taken: the rest of a paste, or half an escape sequence.
+    char keys_[4096] = {};
+    std::size_t keys_start_ = 0;
+    std::size_t keys_end_ = 0;
+    // The line entered and its line feed, as the console takes it.
+    char line_ready_[line_editor::line_room + 1] = {};
+    std::size_t line_ready_start_ = 0;
+    std::size_t line_ready_end_ = 0;
 };

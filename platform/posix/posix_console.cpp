@@ -49,21 +49,34 @@ std::size_t standard_streams::read_some(char* into, std::size_t size)
     }
 }
 
-console_port::write_outcome standard_streams::write_all(const char* bytes, std::size_t size)
+int write_fully(int fd, const char* bytes, std::size_t size)
 {
     while (size > 0) {
-        ssize_t put = ::write(STDOUT_FILENO, bytes, size);
+        const ssize_t put = ::write(fd, bytes, size);
         if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(STDOUT_FILENO, POLLOUT)) continue;
-        if (put < 0 && errno == EPIPE) return write_outcome::reader_gone;
-        if (put <= 0) {
-            error_ = put < 0 ? errno : EIO;
-            return write_outcome::failed;
-        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, POLLOUT)) continue;
+        if (put <= 0) return put < 0 ? errno : EIO;
         bytes += put;
         size -= static_cast<std::size_t>(put);
     }
-    return write_outcome::written;
+    return 0;
+}
+
+console_port::write_outcome standard_streams::write_all(const char* bytes, std::size_t size)
+{
+    int error = 0;
+    if (controls_shown_) {
+        show_at_terminal(bytes, size, [&](const char* piece, std::size_t piece_size) {
+            error = write_fully(STDOUT_FILENO, piece, piece_size);
+            return error == 0;
+        });
+    } else {
+        error = write_fully(STDOUT_FILENO, bytes, size);
+    }
+    if (error == 0) return write_outcome::written;
+    if (error == EPIPE) return write_outcome::reader_gone;
+    error_ = error;
+    return write_outcome::failed;
 }
 
 // ---- The locale ---------------------------------------------------------------------------
@@ -176,6 +189,7 @@ console_port& platform_open_console(charset_choice charset, console_mode& mode)
     std::signal(SIGPIPE, SIG_IGN);
     mode.input_is_terminal = ::isatty(STDIN_FILENO) == 1;
     mode.output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+    streams.show_control_characters(mode.output_is_terminal);
 
     // One terminal, one charset: a pipe beside a UTF-8 terminal (onigawara | tee log)
     // carries what the terminal shows.
@@ -188,7 +202,7 @@ console_port& platform_open_console(charset_choice charset, console_mode& mode)
     // terminal, output elsewhere) by the terminal.
     if (mode.input_is_terminal && mode.output_is_terminal && one_terminal() && terminal_moves_its_cursor() &&
         columns_known() && terminal_take(terminal_input::keys)) {
-        edited_streams.set_up(terminal_setup_now(), terminal_columns);
+        edited_streams.set_up(terminal_setup_now(), terminal_columns, terminal_presumed_rewrap());
         converted_edited_streams.convert(false, true);  // the editor hands over code page 932
         return converted_edited_streams;
     }
@@ -197,7 +211,11 @@ console_port& platform_open_console(charset_choice charset, console_mode& mode)
     return converted_streams;
 }
 
-void platform_close_console() { terminal_give_back(); }
+void platform_close_console()
+{
+    edited_streams.take_late_answers();
+    terminal_give_back();
+}
 
 bool platform_takes_slash_help() { return false; }
 

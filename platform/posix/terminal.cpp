@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 // The terminal is touched from the foreground only. From the background the shell
@@ -39,9 +40,10 @@ bool in_foreground()
 
 // The terminal's settings for the game: IUTF8, so that the terminal's own line
 // editing erases a whole Japanese character; for the program's line editor, keys
-// one at a time, no echo, and no signal or quoting from a key (the editor sends
-// the signals itself, so that Ctrl-V can quote the key of one). Output is as it
-// was: a line feed still reaches the screen as CR LF.
+// one at a time, no echo, no signal or quoting from a key (the editor sends the
+// signals itself, so that Ctrl-V can quote the key of one), and carriage returns as
+// they come (so that the CR LF of a paste is one line end, not two). Output is as
+// it was: a line feed still reaches the screen as CR LF.
 termios game_settings(termios settings)
 {
 #ifdef IUTF8
@@ -49,6 +51,7 @@ termios game_settings(termios settings)
 #endif
     if (keys_wanted) {
         settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+        settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
         settings.c_cc[VMIN] = 1;
         settings.c_cc[VTIME] = 0;
     }
@@ -233,8 +236,22 @@ line_editor::terminal_setup terminal_setup_now()
 int terminal_width()
 {
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
+}
+
+rewrap_kind terminal_presumed_rewrap()
+{
+    auto set = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    const char* term = std::getenv("TERM");
+    if (set("TMUX")) return rewrap_kind::rewraps_characters;
+    if (set("STY")) return rewrap_kind::rewraps_cells;
+    if (set("XTERM_VERSION") || (term != nullptr && std::strncmp(term, "linux", 5) == 0))
+        return rewrap_kind::keeps_rows;
+    return rewrap_kind::rewraps_characters;
 }
 
 void terminal_send_signal(int signal_number) { ::kill(0, signal_number); }
@@ -255,10 +272,11 @@ bool terminal_was_continued()
 
 bool terminal_is_ours() { return settings_in_force && in_foreground(); }
 
-void terminal_hold_resizes(sigset_t& before)
+void terminal_hold_wakeups(sigset_t& before)
 {
-    sigset_t resizes;
-    sigemptyset(&resizes);
-    sigaddset(&resizes, SIGWINCH);
-    ::sigprocmask(SIG_BLOCK, &resizes, &before);
+    sigset_t wakeups;
+    sigemptyset(&wakeups);
+    sigaddset(&wakeups, SIGWINCH);
+    sigaddset(&wakeups, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &wakeups, &before);
 }

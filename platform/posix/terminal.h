@@ -27,8 +27,13 @@ void terminal_give_back();
 // and of end of input, and how it shows what is written.
 line_editor::terminal_setup terminal_setup_now();
 
-// The terminal's width in columns (80 when it does not say).
+// The terminal's width in columns; 0 when the system does not know it.
 int terminal_width();
+
+// What the terminal presumably does with its rows when its width changes, as far
+// as the environment tells, until a change of width shows it: tmux, GNU screen
+// and most terminals of today wrap them again; xterm and the Linux console keep them.
+rewrap_kind terminal_presumed_rewrap();
 
 // Sends `signal_number` to the program's process group, as the terminal does when
 // its key is typed.
@@ -43,6 +48,7 @@ bool terminal_was_continued();
 // job, and the terminal took them.
 bool terminal_is_ours();
 
-// Blocks SIGWINCH, saving the mask before in `before`: the editor lets it in only
-// while it waits for keys, so that no change of size goes unseen.
-void terminal_hold_resizes(sigset_t& before);
+// Blocks SIGWINCH and SIGCONT, saving the mask before in `before`: the editor lets
+// them in only while it waits for keys, so that no change of size and no `fg` goes
+// unseen between its look at what the signals said and its wait.
+void terminal_hold_wakeups(sigset_t& before);
