@@ -349,6 +349,15 @@ class Editing(unittest.TestCase):
         self.assertIn("\n太郎＞鬼瓦＞", after_the_wait)  # "c" answered at once
         t.shows(layout(80, *after_the_greeting(), "パルプンテ", "\n" + cast, "ac", "\n" + after_the_wait)[0])
 
+    def test_a_control_character_typed_is_shown_in_caret_notation_wherever_it_appears(self):
+        # Ctrl-V Escape types ESC: the line shows ^[, and so does the lord's echo of it,
+        # which never writes an escape sequence of the player's back to the terminal.
+        t = Terminal(self, 80)
+        t.types("太郎", ENTER, "a", "\x16", "\x1b", "[31m", "\x16", "\x08", "b", ENTER)
+        t.shows(layout(80, *after_the_greeting(), *mountain_echo("a^[[31m^Hb"))[0])
+        self.assertNotIn(b"\x1b[31m", t.raw)
+        self.assertNotIn(b"\x08b", t.raw)
+
     def test_ctrl_d_on_an_empty_line_ends_the_input(self):
         t = Terminal(self, 80)
         t.types("太郎", ENTER, "あ", BS, CTRL_D)

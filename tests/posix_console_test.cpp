@@ -2,6 +2,7 @@
 #include "platform/posix/posix_console.h"
 
 #include <cerrno>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -87,4 +88,30 @@ TEST_F(PipedStreams, AWriteOfOneByteIsWritten)
     char got[2] = {};
     EXPECT_EQ(1, ::read(from_program[0], got, sizeof got));
     EXPECT_EQ('\n', got[0]);
+}
+
+// At a terminal every control character but the line feed is written as the
+// editor shows a typed one, so that a player's line never writes an escape
+// sequence back to the terminal; text, and the second bytes of characters, pass.
+TEST(ShownAtTerminal, ControlCharactersInCaretNotation)
+{
+    const struct {
+        std::string written;
+        std::string shown;
+    } cases[] = {
+        {"abc\n", "abc\n"},
+        {"a\x1b[31mb", "a^[[31mb"},
+        {std::string("\0x", 2), "^@x"},
+        {"\r\t\x7f\x1a", "^M^I^?^Z"},
+        {"\xe3\x81\x82\x82\xa0\x81\x40", "\xe3\x81\x82\x82\xa0\x81\x40"},  // UTF-8 and code page 932 pass
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        show_at_terminal(c.written.data(), c.written.size(), [&](const char* piece, std::size_t size) {
+            shown.append(piece, size);
+            return true;
+        });
+        EXPECT_EQ(c.shown, shown);
+    }
 }

@@ -408,6 +408,24 @@ class TerminalSessions(unittest.TestCase):
         # Another program can leave a shared terminal O_NONBLOCK: the game is played all the same.
         self.short_game(self.session(1, UTF8_LOCALE, utf8=True, non_blocking=True))
 
+    def test_a_paused_terminal_costs_nothing(self):
+        # Ctrl-S stops the terminal's output; left non-blocking, each write says EAGAIN.
+        # The editor's echo then waits in poll() for Ctrl-Q, as the program's prints do,
+        # instead of trying again at once.
+        s = self.session(1, {**UTF8_LOCALE, "TERM": "xterm"}, utf8=True, non_blocking=True)
+        s.shows(OPENING_TEXT)
+        os.write(s.master, b"\x13")  # Ctrl-S
+        os.write(s.master, "太郎".encode())
+        end = time.monotonic() + WAIT
+        while process_state(s.process.pid) != "S" and time.monotonic() < end:
+            time.sleep(0.02)
+        used_before = cpu_ticks(s.process.pid)
+        time.sleep(1)  # a spinning game burns most of a second here
+        self.assertLess(cpu_ticks(s.process.pid) - used_before, 10, "CPU time spent while the terminal was paused")
+        os.write(s.master, b"\x11")  # Ctrl-Q
+        s.types("", shown="太郎")
+        s.shows(GREETING)
+
     def test_0x1a_at_a_terminal_ends_only_its_own_read(self):
         # Ctrl-V Ctrl-Z Enter at the spell's key wait sends 0x1A and a line break: that
         # read ends the key wait, and the conversation goes on.
@@ -616,6 +634,13 @@ def signal_name(number):
         return signal.Signals(number).name
     except ValueError:  # a real-time signal without a name of its own
         return f"SIGRTMIN+{number - signal.SIGRTMIN}"
+
+
+def cpu_ticks(pid):
+    """The CPU time that the process `pid` has used so far, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
 
 
 def write_calls(pid):
