@@ -130,7 +130,8 @@ bool refill(console& con, console_port::read_purpose purpose)
     console_flush(con);  // whatever was printed is out before we wait
     con.last_read_ended = true;
     if (con.input_ended || con.halted) return false;
-    con.port->before_read(purpose, con.line_capacity);
+    const bool rest_to_come = purpose == console_port::read_purpose::key && con.next_lines_capacity != 0;
+    con.port->before_read(purpose, rest_to_come ? con.next_lines_capacity : con.line_capacity);
     std::size_t size = con.port->read_some(con.input, console_input_capacity);
     if (size == 0) {
         con.input_ended = true;  // a terminal says end of input once: it is remembered
@@ -228,3 +229,5 @@ bool console_get_line(console& con, char* buffer, std::size_t capacity)
 }
 
 void console_wait_key(console& con) { next_byte(con, for_key); }
+
+void console_lines_go_to(console& con, std::size_t capacity) { con.next_lines_capacity = capacity; }

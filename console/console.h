@@ -30,8 +30,8 @@ public:
     virtual std::size_t read_some(char* into, std::size_t size) = 0;
     // Told just before each read_some: what it is for, the bytes of a line or the
     // one key of a key wait, and the capacity of the buffer that the line goes to,
-    // its NUL included (0: none known); at a key wait, that of the line read before
-    // it, which the rest of a typed line joins. A port that shows the player what is
+    // its NUL included (0: none known); at a key wait, that of the line that the
+    // rest of a typed line joins (console_lines_go_to). A port that shows the player what is
     // awaited (the page shows a sign at a key wait) keeps the purpose; a port that
     // edits the typed line itself keeps the line to what the console keeps of it.
     enum class read_purpose { line, key };
@@ -98,6 +98,7 @@ struct console {
     bool input_ended = false;     // end of input seen for good: nothing more is read
     bool last_read_ended = false; // the latest read gave end of input
     std::size_t line_capacity = 0; // the capacity of the latest line read
+    std::size_t next_lines_capacity = 0; // of the lines to come, once the caller has said (console_lines_go_to)
 
     char output[console_output_capacity] = {};
     std::size_t output_size = 0;
@@ -225,3 +226,9 @@ bool console_get_line(console& con, char (&buffer)[N])
 
 // The key wait: takes one byte of input and discards it; returns at once at end of input.
 void console_wait_key(console& con);
+
+// Says that the lines read from now on go to buffers of `capacity` bytes: a port that
+// edits the typed line itself keeps what is typed at a key wait, which the next line
+// receives after the wait's byte, to what that line keeps. Until it is said, a key
+// wait is told the capacity of the line read before it.
+void console_lines_go_to(console& con, std::size_t capacity);

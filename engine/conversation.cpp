@@ -123,6 +123,7 @@ void run_conversation(console& con, random_source& rng, std::uint32_t seed)
     random_seed(rng, seed);
     print_title_and_instructions(con);
     if (!console_get_line(con, talk.player_name)) return;  // no name, no conversation
+    console_lines_go_to(con, input_line_capacity);       // each turn's line, and what a key wait leaves of one
     greet(con, rng, talk);
     while (play_turn(con, rng, talk) == turn_outcome::go_on) {
     }

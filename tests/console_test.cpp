@@ -290,19 +290,24 @@ TEST(ConsoleWaitKey, TellsThePortWhichReadsAreForAKey)
 // ---- What the port is told before each read ------------------------------------------------
 
 // A port that edits lines itself keeps each to what the console keeps of it: the
-// capacity of the line read, and at a key wait, of the line read before it.
+// capacity of the line read, and at a key wait, of the line that the rest of a
+// typed line joins, once the caller has said which that is; until then, of the
+// line read before the wait.
 TEST(ConsoleInput, TellsThePortTheCapacityOfTheLineRead)
 {
-    memory_port port("ab\nc\nd\n", 3);  // reads "ab\n", "c\nd", "\n"
-    console con(port, {});
-    char name[20];
-    char line[100];
-    ASSERT_TRUE(console_get_line(con, name));
-    console_wait_key(con);
-    ASSERT_TRUE(console_get_line(con, line));  // "" after the c that the wait took: no read
-    ASSERT_TRUE(console_get_line(con, line));
-    EXPECT_EQ((std::vector<std::size_t>{20, 20, 100}), port.line_capacities);
-    EXPECT_EQ("LKL", port.read_purposes);
+    for (const bool said : {false, true}) {
+        memory_port port("ab\nc\nd\n", 3);  // reads "ab\n", "c\nd", "\n"
+        console con(port, {});
+        char name[20];
+        char line[100];
+        ASSERT_TRUE(console_get_line(con, name));
+        if (said) console_lines_go_to(con, sizeof line);
+        console_wait_key(con);
+        ASSERT_TRUE(console_get_line(con, line));  // "" after the c that the wait took: no read
+        ASSERT_TRUE(console_get_line(con, line));
+        EXPECT_EQ((std::vector<std::size_t>{20, said ? 100u : 20u, 100}), port.line_capacities);
+        EXPECT_EQ("LKL", port.read_purposes);
+    }
 }
 
 TEST(ConsoleKeptSize, IsWhatALineKeepsOfTheTypedLine)
