@@ -127,6 +127,8 @@ const std::vector<key_case> key_cases = {
     {"Ctrl-W: symbols are a kind of their own", {"はい！？", CTRL_W}, "はい", std::string_view::npos},
     {"Ctrl-W: the ideographic space is a space", {"あい　　うえ　", CTRL_W}, "あい　　", std::string_view::npos},
     {"Ctrl-W: only before the cursor", {"カタカナひらがな", LEFT, LEFT, CTRL_W}, "カタカナがな", 12},
+    {"Ctrl-W: a small hiragana begins its block", {"漢字ぁあ", CTRL_W}, "漢字", std::string_view::npos},
+    {"Ctrl-W: a small katakana begins its block", {"漢ァア", CTRL_W}, "漢", std::string_view::npos},
     // Ctrl-V takes the next key as it is, where the line can carry it as shown.
     {"Ctrl-V Escape is shown as ^[", {"a", CTRL_V, "\x1b", "[31m"}, "a\x1b[31m", std::string_view::npos},
     {"Ctrl-V Ctrl-H is shown as ^H", {"あ", CTRL_V, "\x08", "う"}, "あ\x08う", std::string_view::npos},
@@ -225,6 +227,7 @@ TEST_F(LineEditor, TheColumnReportedAfterAResizeShowsWhatTheTerminalDid)
     constexpr rewrap_kind kinds[] = {rewrap_kind::keeps_rows, rewrap_kind::rewraps_characters,
                                      rewrap_kind::rewraps_cells};
     const std::string kana = "あいうえおかきくけこさしすせそたちつてと";
+    const std::string kanji_20 = "一二三四五六七八九十一二三四五六七八九十";
     for (const rewrap_kind kind : kinds) {
         for (const rewrap_kind presumed : kinds) {
             if (presumed == kind) continue;
@@ -238,6 +241,13 @@ TEST_F(LineEditor, TheColumnReportedAfterAResizeShowsWhatTheTerminalDid)
                 t->resize(width);
                 shows(*t, kana, std::string::npos, kana);
             }
+            // The cursor on a wide character that found a single column left at the end of a row.
+            const std::string line = "a" + kanji_20;
+            auto u = at_the_first_prompt({40, 1, kind});
+            u->editor.presume_rewrap(presumed);
+            u->types(line + LEFT + LEFT + LEFT + LEFT);
+            u->resize(13);
+            shows(*u, line, line.size() - 12, line);
         }
     }
 }
@@ -331,6 +341,18 @@ TEST_F(LineEditor, AnUnknownWidthIsAskedAndANarrowOneHolds)
         t.types(std::string("abcdefghij") + LEFT + LEFT + "x" + BS + BS + HOME + "y" + END + "z");
         shows(t, "yabcdefgijz", std::string::npos, "yabcdefgijz");
     }
+}
+
+// A line whose buffer the port is not told (a capacity of 0) takes all that the
+// editor holds, and no more.
+TEST_F(LineEditor, ALineOfNoKnownCapacityTakesAllTheEditorHolds)
+{
+    editor_at_terminal t({80, 1, rewrap_kind::keeps_rows});
+    t.prints(opening);
+    t.begins(0);
+    t.types(std::string(line_editor::line_room + 10, 'a'));
+    EXPECT_EQ(line_editor::line_room, t.heard().size());
+    EXPECT_EQ(10, t.terminal.bells());
 }
 
 // A paste from Windows ends its lines with CR LF: one line end each, no empty line

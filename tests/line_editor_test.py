@@ -121,7 +121,8 @@ class Terminal:
     def __init__(self, test, width, seed=102, **variables):
         self.test = test
         self.master, self.slave = pty.openpty()
-        self.screen = AnsweringScreen(width, ROWS, lambda answer: os.write(self.master, answer))
+        self.answering = True  # the terminal answers what it is asked
+        self.screen = AnsweringScreen(width, ROWS, lambda answer: self.answering and os.write(self.master, answer))
         self.stream = pyte.ByteStream(self.screen)
         self._set_size(width)
         self.raw = b""  # every byte the terminal received
@@ -322,6 +323,18 @@ class Editing(unittest.TestCase):
                 below_the_cut(cursor_before(80, "一", prompt_row, "〇")))
         t.types(ENTER)
         t.shows(cut + layout(80, prompt_row, *mountain_echo(edited))[0])
+
+    def test_a_change_of_width_that_the_terminal_does_not_answer_is_drawn_all_the_same(self):
+        # The terminal answered at the start, but says nothing after the change: the
+        # editor waits a moment for it, then draws the line as this terminal (which
+        # says it keeps its rows) presumably shows it, without a key to wake it.
+        t = Terminal(self, 80)
+        t.types("太郎", ENTER, KANJI_20 + "あいうえおかきくけこ")
+        rows_at_80, _ = layout(80, *after_the_greeting())
+        t.answering = False
+        t.resize(30)
+        line = KANJI_20 + "あいうえおかきくけこ"
+        t.shows([kept_of(30, row) for row in rows_at_80[:-1]] + layout(30, rows_at_80[-1], line)[0])
 
     def test_up_and_down_go_through_the_lines_typed_before(self):
         t = Terminal(self, 80)

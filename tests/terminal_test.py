@@ -21,6 +21,7 @@ import resource
 import select
 import shlex
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -426,6 +427,23 @@ class TerminalSessions(unittest.TestCase):
         s.types("", shown="太郎")
         s.shows(GREETING)
 
+    def test_answers_still_due_when_the_game_ends_are_not_left_to_the_shell(self):
+        # The game ends (Ctrl-D at the name) before the terminal has answered what the
+        # editor asked at the start: the answers are read as they come, for a moment,
+        # so that the shell does not take them for typed keys.
+        s = self.session(1, {**UTF8_LOCALE, "TERM": "xterm"}, utf8=True, keep_terminal=True)
+        s.shows(OPENING_TEXT)
+        reads = read_calls(s.process.pid)
+        s.presses_ctrl_d()
+        end = time.monotonic() + WAIT
+        while read_calls(s.process.pid) in (reads,) and time.monotonic() < end:
+            time.sleep(0.005)
+        os.write(s.master, b"\x1b[6;2R\x1b[6;81R")  # the sample's column, then the margin's
+        s.shows("\n")
+        s.ends()
+        left = struct.unpack("i", fcntl.ioctl(s.terminal, termios.FIONREAD, b"\0\0\0\0"))[0]
+        self.assertEqual(0, left, "bytes left in the terminal's input for the shell")
+
     def test_0x1a_at_a_terminal_ends_only_its_own_read(self):
         # Ctrl-V Ctrl-Z Enter at the spell's key wait sends 0x1A and a line break: that
         # read ends the key wait, and the conversation goes on.
@@ -641,6 +659,15 @@ def cpu_ticks(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def read_calls(pid):
+    """How many read calls the process `pid` has made so far (None once it is gone)."""
+    try:
+        with open(f"/proc/{pid}/io") as io:
+            return int(next(line for line in io if line.startswith("syscr:")).split()[1])
+    except OSError:
+        return None
 
 
 def write_calls(pid):
