@@ -15,7 +15,9 @@
 //     nothing the console would read otherwise than shown (NUL, a line end, 0x1A
 //     inside a line);
 //   - the screen shows the prompt and the line, and the cursor stands in it, as a
-//     terminal that was only printed the prompt and the line shows them.
+//     terminal that was only printed the prompt and the line shows them (of a long
+//     input, after every few pieces and the last).
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <string>
@@ -115,10 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     };
     settle(result);
+    // The screen is read after every piece, or, of a long input, after every few
+    // pieces and the last: reading it costs as much as the conversation is long.
+    const std::size_t pieces = piece == SIZE_MAX ? 1 : (keys.size() + piece - 1) / piece;
+    const std::size_t stride = std::max<std::size_t>(1, pieces / 32);
+    std::size_t pieces_given = 0;
     for (std::size_t at = 0; at < keys.size();) {
         const std::size_t given = std::min(piece, keys.size() - at);
         settle(t->types(std::string_view(keys).substr(at, given)));
         at += given;
+        ++pieces_given;
         if (flags & 4) {
             width = 2 + (width * 7 + 13) % 200;
             t->resize(width, true);
@@ -137,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t waited = key_wait && line_size > 0 ? 1 : 0;
         if (capacity > 0)
             FUZZ_CHECK(console_kept_size(editor.line() + waited, line_size - waited, capacity) == line_size - waited);
-        if (!editor.waits_for_an_answer()) FUZZ_CHECK(t->shows_its_line());
+        const bool read_now = pieces_given % stride == 0 || at == keys.size();
+        if (read_now && !editor.waits_for_an_answer()) FUZZ_CHECK(t->shows_its_line());
         FUZZ_CHECK(t->terminal.unknown().empty());
     }
     return 0;
