@@ -35,7 +35,7 @@ except ImportError:
 
 import terminal_test
 from sessions import OPENING_TEXT, environment, seeded
-from terminal_test import GREETING, Shell, process_state, take_terminal
+from terminal_test import GREETING, Shell, process_state, read_calls, take_terminal
 
 BINARY = None
 WAIT = 10      # seconds to wait for what is due
@@ -208,15 +208,6 @@ class Terminal:
         self.test.assertEqual(rows, self.rows())
         if cursor is not None:
             self.test.assertEqual(cursor, (self.screen.cursor.y, self.screen.cursor.x), "the cursor")
-
-
-def read_calls(pid):
-    """How many read calls the process `pid` has made so far (None once it is gone)."""
-    try:
-        with open(f"/proc/{pid}/io") as io:
-            return int(next(line for line in io if line.startswith("syscr:")).split()[1])
-    except OSError:
-        return None
 
 
 def after_the_greeting(name="太郎"):

@@ -128,7 +128,6 @@ void terminal_model::control_sequence(std::string_view parameters, char final)
 
 void terminal_model::feed(std::string_view bytes)
 {
-    written_ += bytes;
     pending_ += bytes;
     std::size_t at = 0;
     while (at < pending_.size()) {
@@ -338,8 +337,7 @@ void editor_at_terminal::prints(std::string_view text)
 editor_at_terminal::outcome editor_at_terminal::begins(std::size_t capacity, bool key_wait, bool answered_later)
 {
     editor.begin({capacity, key_wait}, row_.data(), row_.size(), width_unknown ? 0 : terminal.width());
-    if (!answered_later) keys_ += answers_ ? terminal.take_answers() : (terminal.take_answers(), std::string());
-    return take();
+    return answered_later ? take() : answer();
 }
 
 editor_at_terminal::outcome editor_at_terminal::types(std::string_view keys)
@@ -359,8 +357,17 @@ void editor_at_terminal::resize(int width, bool answer_later)
 
 editor_at_terminal::outcome editor_at_terminal::answer()
 {
-    keys_ += answers_ ? terminal.take_answers() : (terminal.take_answers(), std::string());
+    answers_arrive();
     return take();
+}
+
+// What the terminal answered comes after the keys typed so far (or nowhere, from a
+// terminal that never answers).
+bool editor_at_terminal::answers_arrive()
+{
+    const std::string answered = terminal.take_answers();
+    if (answers_) keys_ += answered;
+    return answers_ && !answered.empty();
 }
 
 bool editor_at_terminal::stopped_and_continued()
@@ -457,9 +464,7 @@ editor_at_terminal::outcome editor_at_terminal::take()
         const outcome result = editor.take_keys(keys_.data(), keys_.size(), taken, screen);
         keys_.erase(0, taken);
         screen.flush();
-        const std::string answered = terminal.take_answers();
-        if (answers_) keys_ += answered;
-        if (!answers_ || answered.empty() || result != outcome::editing) {
+        if (!answers_arrive() || result != outcome::editing) {
             if (result == outcome::line_entered) ended_line();
             return result;
         }

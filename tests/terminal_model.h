@@ -47,8 +47,6 @@ public:
     int bells() const { return bells_; }
     // Escape sequences and control characters the model does not know (none are expected).
     const std::string& unknown() const { return unknown_; }
-    // Every byte written to it.
-    const std::string& written() const { return written_; }
 
     // The columns that this terminal gives `code_point`.
     int columns_of(char32_t code_point) const;
@@ -80,7 +78,6 @@ private:
     std::string answers_;
     std::string unknown_;
     std::string pending_;  // a character or a sequence cut off at the end of a write
-    std::string written_;
 };
 
 // The line editor at a model terminal, driven as the POSIX port drives it: the
@@ -152,6 +149,7 @@ private:
     std::string shown(std::size_t from, std::size_t to) const;
     void show(std::string_view text);
     outcome take();
+    bool answers_arrive();
     void ended_line();
 
     bool answers_;

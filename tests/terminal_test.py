@@ -436,7 +436,7 @@ class TerminalSessions(unittest.TestCase):
         reads = read_calls(s.process.pid)
         s.presses_ctrl_d()
         end = time.monotonic() + WAIT
-        while read_calls(s.process.pid) in (reads,) and time.monotonic() < end:
+        while read_calls(s.process.pid) == reads and time.monotonic() < end:
             time.sleep(0.005)
         os.write(s.master, b"\x1b[6;2R\x1b[6;81R")  # the sample's column, then the margin's
         s.shows("\n")

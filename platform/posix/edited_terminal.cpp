@@ -168,7 +168,7 @@ bool edited_terminal::take_keys(bool& line_entered)
     const bool was_waiting = editor_.waits_for_an_answer();
     const line_editor::outcome result = editor_.take_keys(keys_ + keys_start_, keys_end_ - keys_start_, taken, screen_);
     keys_start_ += taken;
-    if (!was_waiting && editor_.waits_for_an_answer()) answer_due_ = later_by(now(), answer_wait_milliseconds);
+    start_answer_clock(was_waiting);
     switch (result) {
     case line_editor::outcome::editing: return true;
     case line_editor::outcome::line_entered:
@@ -266,6 +266,12 @@ void edited_terminal::see_to_signals()
     const bool was_waiting = editor_.waits_for_an_answer();
     if (continued && terminal_is_ours()) editor_.draw_again(terminal_width(), screen_);
     else if (resized) editor_.resize(terminal_width(), screen_);
+    start_answer_clock(was_waiting);
+}
+
+// The editor has begun to wait for an answer (it was not before): it is due by now.
+void edited_terminal::start_answer_clock(bool was_waiting)
+{
     if (!was_waiting && editor_.waits_for_an_answer()) answer_due_ = later_by(now(), answer_wait_milliseconds);
 }
 

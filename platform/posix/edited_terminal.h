@@ -34,6 +34,7 @@ private:
     bool wait_for_keys(const sigset_t& wakeups_let_in);
     int wait_until_readable(const sigset_t& wakeups_let_in);
     void see_to_signals();
+    void start_answer_clock(bool was_waiting);
     write_outcome write_shown(const char* bytes, std::size_t size);
     void follow_row(const char* bytes, std::size_t size);
 

@@ -119,7 +119,7 @@ bool line_reads_as_shown(const char* bytes, std::size_t size)
 
 bool line_editor::ask(question what, screen_text& screen)
 {
-    if (asked_count_ == questions_room) return false;  // never so many unanswered; asked later
+    if (asked_count_ == questions_room) return false;  // never so many unanswered: not asked
     asked_[(asked_first_ + asked_count_) % questions_room] = {what, resize_serial_};
     ++asked_count_;
     screen.add(where_is_the_cursor);
@@ -163,7 +163,6 @@ void line_editor::take_position_report(int col, screen_text& screen)
         }
         break;
     case question::window_width:
-        width_known_ = true;
         if (col > 0 && col != width_) {
             width_ = col;
             widths_told_ = true;
@@ -187,12 +186,8 @@ void line_editor::take_position_report(int col, screen_text& screen)
 void line_editor::widths_changed(screen_text& screen)
 {
     if (!editing_ || holding_) return;  // the next line, or the resize, draws with them
-    place cursor = end_of_row_text(width_);  // at the right margin, still on the row it fills
-    for (std::size_t p = 0; p < cursor_;) {
-        const glyph g = glyph_at(p);
-        cursor = advance(cursor, g, width_);
-        p += g.bytes;
-    }
+    // At the right margin, the cursor is still on the row it fills.
+    const place cursor = advance_over(line_, size_, cursor_, end_of_row_text(width_), width_);
     draw_from_prompt(cursor.row, screen);
 }
 
@@ -200,12 +195,8 @@ void line_editor::widths_changed(screen_text& screen)
 
 void line_editor::set_width(int width)
 {
-    if (width > 0) {
-        width_ = width;
-        width_known_ = true;
-    } else if (width_ == 0) {
-        width_ = default_width;
-    }
+    if (width > 0) width_ = width;
+    else if (width_ == 0) width_ = default_width;
 }
 
 void line_editor::begin(const limit& line_limit, const char* row_text, std::size_t row_size, int width)
@@ -615,14 +606,22 @@ line_editor::place line_editor::advance(place at, const glyph& g, int width) con
 }
 
 // Where the character at `position` stands on the screen (or the end of the line).
-line_editor::place line_editor::place_of(std::size_t position) const
+// Where the characters of `bytes` before `position`, written from `at` on rows
+// `width` wide, leave the cursor.
+line_editor::place line_editor::advance_over(const char* bytes, std::size_t size, std::size_t position, place at,
+                                             int width) const
 {
-    place at = start_;
     for (std::size_t p = 0; p < position;) {
-        const glyph g = glyph_at(p);
-        at = advance(at, g, width_);
+        const glyph g = glyph_at(bytes, size, p);
+        at = advance(at, g, width);
         p += g.bytes;
     }
+    return at;
+}
+
+line_editor::place line_editor::place_of(std::size_t position) const
+{
+    place at = advance_over(line_, size_, position, start_, width_);
     // On a character, where it is drawn; past the end, where the last one left the
     // cursor, which may wait at the right margin.
     if (position < size_ && at.col + glyph_at(position).first_columns() > width_) at = {at.row + 1, 0};
@@ -744,11 +743,7 @@ void line_editor::draw_again(int width, screen_text& screen)
     }
     screen.add("\r");
     ask_ambiguous_width(screen);  // the terminal may be another one now (a detached session)
-    screen.add("\r");
-    screen.add(clear_to_end_of_screen);
-    screen.add(row_text_, row_size_);
-    start_after_row_text();
-    draw_from_start(screen);
+    draw_from_prompt(0, screen);
 }
 
 // ---- A change of width -----------------------------------------------------------------------
@@ -791,14 +786,8 @@ line_editor::place line_editor::cursor_after(rewrap_kind kind) const
     // The prompt and the line as they were drawn, up to the cursor, and as their
     // characters flow again at the new width. A wide character that found a single
     // column left went to the next row, on both.
-    place drawn = end_of_row_text(old_width);
-    place flowed = end_of_row_text(width_);
-    for (std::size_t p = 0; p < before.cursor;) {
-        const glyph g = glyph_at(before.line, before.size, p);
-        drawn = advance(drawn, g, old_width);
-        flowed = advance(flowed, g, width_);
-        p += g.bytes;
-    }
+    place drawn = advance_over(before.line, before.size, before.cursor, end_of_row_text(old_width), old_width);
+    place flowed = advance_over(before.line, before.size, before.cursor, end_of_row_text(width_), width_);
     const int columns = before.cursor < before.size ? glyph_at(before.line, before.size, before.cursor).first_columns() : 0;
     if (columns > 0 && drawn.col + columns > old_width) drawn = {drawn.row + 1, 0};
     // A terminal that wraps its characters again leaves a cursor that followed the

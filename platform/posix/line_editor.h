@@ -201,6 +201,7 @@ private:
     glyph glyph_at(std::size_t position) const { return glyph_at(line_, size_, position); }
     place advance(place at, int columns, int width) const;
     place advance(place at, const glyph& g, int width) const;
+    place advance_over(const char* bytes, std::size_t size, std::size_t position, place at, int width) const;
     place place_of(std::size_t position) const;
     place end_of_row_text(int width) const;
     void start_after_row_text();
@@ -227,7 +228,6 @@ private:
     terminal_setup setup_{};
     column_rule columns_of_ = nullptr;
     int width_ = 0;
-    bool width_known_ = false;  // from the system or from the terminal
     int ambiguous_columns_ = 0; // 0: as the C library says, until the terminal tells
     rewrap_kind presumed_rewrap_ = rewrap_kind::rewraps_characters;
     rewrap_kind rewrap_ = rewrap_kind::rewraps_characters;
