@@ -232,7 +232,7 @@ class GnuScreen:
 
         def copied():
             self.command("hardcopy", "-h", self.copy)  # asked again until the session is there
-            return os.path.exists(self.copy)
+            return os.path.exists(self.copy) and os.path.getsize(self.copy) > 0
 
         self.test.assertTrue(until(copied, "the hardcopy"), "GNU screen wrote no hardcopy")
         with open(self.copy, "rb") as f:
@@ -264,12 +264,15 @@ class GnuScreen:
         """The screen is `rows` (or ends with them), once what is due has come."""
         wanted = self.as_hardcopy(rows)
 
+        last = []
+
         def seen():
             got = self.rows()
-            return got[-len(wanted):] if last_only else got
+            last[:] = got[-len(wanted):] if last_only else got
+            return last == wanted
 
-        until(lambda: seen() == wanted, "the rows")
-        self.test.assertEqual(wanted, seen())
+        until(seen, "the rows")
+        self.test.assertEqual(wanted, last)  # as last seen: screen may still be writing a later copy
 
     def keeps(self, text, at_least):
         """Every character of the end of `text` that GNU screen still holds is still
@@ -279,10 +282,17 @@ class GnuScreen:
         def characters(rows):
             return b"".join(self.as_hardcopy(rows)).replace(b" ", b"")
 
-        kept = b"".join(self.rows()).replace(b" ", b"")
         wanted = characters(text.split("\n"))
-        self.test.assertGreaterEqual(len(kept), len(characters(at_least.split("\n"))), "too little is left")
-        self.test.assertEqual(wanted[len(wanted) - len(kept):], kept)
+        least = len(characters(at_least.split("\n")))
+        kept = []
+
+        def holds():  # read again while screen may still be writing the copy
+            kept[:] = [b"".join(self.rows()).replace(b" ", b"")]
+            return len(kept[0]) >= least and wanted.endswith(kept[0])
+
+        until(holds, "what is kept")
+        self.test.assertGreaterEqual(len(kept[0]), least, "too little is left")
+        self.test.assertEqual(wanted[len(wanted) - len(kept[0]):], kept[0])
 
 
 class AmbiguousCharactersDrawnWide(unittest.TestCase):
