@@ -140,7 +140,18 @@ if (window.IntersectionObserver) {
     watch.observe(field);
     watch.observe(end_section);
 }
+// Only a change of size follows: a resize event that changes nothing (one a browser
+// sends twice, or late, after the player has scrolled back to read) leaves the view
+// where the player put it.
+function view_size_now() {
+    const view = window.visualViewport ?? { width: 0, height: 0 };
+    return `${innerWidth} ${innerHeight} ${view.width} ${view.height}`;
+}
+let view_size = view_size_now();
 function follow_view_change() {
+    const size = view_size_now();
+    if (size === view_size) return;
+    view_size = size;
     if (newest_seen.get(end_section.hidden ? field : end_section) !== false) keep_in_view();
 }
 addEventListener('resize', follow_view_change);

@@ -567,13 +567,23 @@ for (const name of chosen) {
                 };
                 await tab.wait_for(in_view);
                 assert.ok(await tab.eval(() => document.documentElement.scrollHeight > 2 * innerHeight), 'the conversation outgrew the window');
+                // The page may hear of a new size well after it has it (WebKit): each
+                // change is looked at once the page has heard of it, and the frame that
+                // follows it drawn.
+                await tab.eval(() => addEventListener('resize', () => { window.size_heard = `${innerWidth}×${innerHeight}`; }));
+                const next_frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
                 for (const size of [{ width: narrow.width, height: 320 }, { width: 640, height: narrow.width }]) {
                     await tab.resize(size);
+                    await tab.wait_for((heard) => window.size_heard === heard, `${size.width}×${size.height}`);
+                    await tab.eval(next_frames);
                     await tab.wait_for(in_view);
                 }
-                // Scrolled back to the top to read, a tap or click in the window brings it back.
-                await tab.eval(() => scrollTo(0, 0));
-                await tab.wait_for(() => scrollY === 0);
+                // Scrolled back to the top to read, the view stays there through a resize
+                // event that changes nothing (sent here as the scroll is made, before the
+                // page could see it); a tap or click in the window brings the line back.
+                await tab.eval(() => { scrollTo(0, 0); dispatchEvent(new Event('resize')); });
+                await tab.eval(next_frames);
+                assert.equal(await tab.eval(() => scrollY), 0, 'a resize event that changed nothing moved the view');
                 const [width, height] = await tab.eval(() => [innerWidth, innerHeight]);
                 await tab.click(width / 2, height / 2);
                 await tab.wait_for(in_view);
