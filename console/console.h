@@ -31,9 +31,9 @@ public:
     // Told just before each read_some: what it is for, the bytes of a line or the
     // one key of a key wait, and the capacity of the buffer that the line goes to,
     // its NUL included (0: none known); at a key wait, that of the line that the
-    // rest of a typed line joins (console_lines_go_to). A port that shows the player what is
-    // awaited (the page shows a sign at a key wait) keeps the purpose; a port that
-    // edits the typed line itself keeps the line to what the console keeps of it.
+    // rest of a typed line joins (console_lines_go_to). A port that shows the player
+    // what is awaited (the page shows a sign at a key wait) keeps the purpose; a port
+    // that edits the typed line itself keeps the line to what the console keeps of it.
     enum class read_purpose { line, key };
     virtual void before_read(read_purpose purpose, std::size_t line_capacity)
     {

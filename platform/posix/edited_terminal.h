@@ -11,7 +11,9 @@
 
 class edited_terminal : public standard_streams {
 public:
-    // All zero until set up, so that it takes no room in the program file.
+    // Made when the program is compiled: nothing runs at start-up to make it. (Its
+    // buffers are zeros in the program file's data, beside the pointer to its
+    // functions, which is not zero.)
     constexpr edited_terminal() = default;
 
     void set_up(const line_editor::terminal_setup& setup, column_rule columns, rewrap_kind presumed);
