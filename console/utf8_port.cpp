@@ -7,7 +7,6 @@
 namespace {
 
 constexpr char32_t replacement_character = 0xFFFD;
-constexpr char32_t byte_order_mark = 0xFEFF;
 
 } // namespace
 
@@ -74,7 +73,7 @@ std::size_t utf8_port::skip_byte_order_mark(char* bytes, std::size_t size, bool 
     const utf8_char first = utf8_decode(bytes, size);
     if (first.status == utf8_char::kind::cut_off && !input_over) return size;  // decided when it is whole
     at_start_ = false;
-    if (first.status != utf8_char::kind::whole || first.code_point != byte_order_mark) return size;
+    if (first.status != utf8_char::kind::whole || !utf8_skipped_at_start(first.code_point)) return size;
     std::memmove(bytes, bytes + first.size, size - first.size);
     return size - first.size;
 }

@@ -32,6 +32,12 @@ std::size_t cp932_char_to_utf8(const unsigned char* bytes, std::size_t size, cha
 // bytes included.
 std::size_t utf8_to_cp932_in_place(char* bytes, std::size_t size, bool input_over, std::size_t& unfinished);
 
+// Whether the first character of all that is typed or read is dropped: a byte order
+// mark, with which Notepad begins UTF-8 files. Anywhere else it is a character like
+// any other that code page 932 cannot hold. Every reader of UTF-8 input asks this,
+// the page too (through the program's export), so the rule is written here alone.
+constexpr bool utf8_skipped_at_start(char32_t code_point) { return code_point == 0xFEFF; }
+
 // A port in front of another whose far side speaks UTF-8: what is read arrives as
 // code page 932, and what is printed leaves as UTF-8, each direction when asked.
 // A character split between two reads is carried over to the next. A byte order

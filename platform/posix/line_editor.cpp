@@ -63,7 +63,6 @@ constexpr int default_width = 80;  // until a terminal that does not say tells
 
 constexpr unsigned char delete_key = 0x7F;
 constexpr unsigned char quote_key = 0x16;  // Ctrl-V
-constexpr char32_t byte_order_mark = 0xFEFF;
 
 bool is_control(unsigned char b) { return b < 0x20 || b == delete_key; }
 
@@ -292,7 +291,7 @@ line_editor::outcome line_editor::take_keys(const char* keys, std::size_t size, 
         if (c.status == utf8_char::kind::cut_off) break;  // the rest of the character comes in the next read
         at += c.size;
         quote_next_ = false;
-        const bool skipped = !any_key_yet_ && c.status == utf8_char::kind::whole && c.code_point == byte_order_mark;
+        const bool skipped = !any_key_yet_ && c.status == utf8_char::kind::whole && utf8_skipped_at_start(c.code_point);
         any_key_yet_ = true;
         if (skipped) continue;
         const unsigned code = c.status == utf8_char::kind::whole ? cp932_code_for(c.code_point) : 0;
